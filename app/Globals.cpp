@@ -1,0 +1,36 @@
+#include "app/Globals.h"
+
+#include "app/Settings.h"
+
+namespace app {
+QString applicationPath;
+QString applicationDir;
+QString homeDir;
+QString msgboxPath;
+QString configPath;
+bool elevated = false;
+bool cleanMode = false;
+std::atomic<bool> kioskMode{false};
+QString styleSheet;
+QColor dialogBackground;
+QString productName;
+QString productVersion;
+QString internalName;
+QStringList scriptExtensions;
+QStringList videoExtensions;
+QStringList imageExtensions;
+QList<MonitorInfo> monitors;
+QSettings* settings = nullptr;
+QList<AudioDevice> audioDevices;
+PlayStation* stations[kMaxScreens] = {};
+std::atomic<int> stationCount{0};
+MasterThread* masterThread = nullptr;
+NetworkThread* networkThread = nullptr;
+ScriptThread* scriptThread = nullptr;
+QObject* mainWindow = nullptr;
+
+AppSettings config;
+ScreenRecord screens[kMaxScreens];
+std::atomic<int> screenCount{0};
+QColor customColors[16];
+}  // namespace app

@@ -1,0 +1,73 @@
+#pragma once
+// Process-wide state created at start-up and alive for the whole run. Each
+// item names the thread that writes it; everyone else only reads.
+
+#include <QColor>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+class PlayStation;
+class MasterThread;
+class NetworkThread;
+class ScriptThread;
+class QSettings;
+class QObject;
+
+struct MonitorInfo {
+    QString name;         // device name (the toolkit's screen name)
+    QRect rect;           // monitor rectangle in virtual-desktop pixels
+    QRect workArea;       // available geometry
+    bool primary = false;
+    QString description;  // manufacturer and model of the physical monitor
+    double dpiX = 0;
+    double dpiY = 0;
+    int refreshHz = 0;
+};
+
+struct AudioDevice {
+    QString name;  // friendly description
+    QString id;    // sink name; empty = system default
+};
+
+constexpr int kMaxScreens = 32;
+
+namespace app {
+// Written by start-up on the main thread before any worker exists.
+extern QString applicationPath;
+extern QString applicationDir;
+extern QString homeDir;
+extern QString msgboxPath;
+extern QString configPath;
+extern bool elevated;
+extern bool cleanMode;
+extern std::atomic<bool> kioskMode;  // cleared by the main thread on the first console show
+extern QString styleSheet;
+extern QColor dialogBackground;  // invalid when the style sheet has no usable QDialog rule
+extern QString productName;
+extern QString productVersion;
+extern QString internalName;
+extern QStringList scriptExtensions;
+extern QStringList videoExtensions;
+extern QStringList imageExtensions;
+extern QList<MonitorInfo> monitors;
+
+// The one settings object; main thread only.
+extern QSettings* settings;
+
+// Written by the master thread before it posts the stations-ready code (and
+// by the main thread's screen setup later); read by all without locks.
+extern QList<AudioDevice> audioDevices;
+extern PlayStation* stations[kMaxScreens];
+extern std::atomic<int> stationCount;
+
+// Core workers, created and deleted by start-up and shutdown (main thread).
+extern MasterThread* masterThread;
+extern NetworkThread* networkThread;
+extern ScriptThread* scriptThread;
+
+// Main and log windows, used by every thread through queued calls only.
+extern QObject* mainWindow;
+}  // namespace app

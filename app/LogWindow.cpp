@@ -1,0 +1,151 @@
+#include "app/LogWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextStream>
+#include <QThread>
+
+#include "app/Globals.h"
+#include "platform/Log.h"
+#include "platform/MainHub.h"
+#include "platform/MessageBox.h"
+
+namespace {
+LogWindow* g_instance = nullptr;  // main thread writes; the handler reads
+
+QColor LevelColor(QtMsgType type) {
+    bool clean = app::cleanMode;
+    switch (type) {
+        case QtDebugMsg: return QColor(Qt::gray);
+        case QtWarningMsg: return clean ? QColor(Qt::red) : QColor(Qt::yellow);
+        case QtCriticalMsg: return clean ? QColor(Qt::darkRed) : QColor(Qt::red);
+        case QtFatalMsg: return QColor(Qt::magenta);
+        case QtInfoMsg: return clean ? QColor(Qt::black) : QColor(Qt::white);
+    }
+    return QColor(Qt::gray);
+}
+}  // namespace
+
+LogWindow::LogWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("LogWindow");
+    resize(800, 600);
+    setWindowIcon(QIcon(":/icons/log.svg"));
+    m_view = new QPlainTextEdit(this);
+    m_view->setObjectName("LogView");
+    m_view->setReadOnly(true);
+    m_view->setUndoRedoEnabled(false);
+    m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_view->setMaximumBlockCount(kMaxLines);
+    QFont font("Consolas");
+    font.setStyleHint(QFont::Monospace);
+    m_view->setFont(font);
+    m_view->setProperty("customFont", true);
+    QPalette pal = m_view->palette();
+    pal.setColor(QPalette::Base, app::cleanMode ? Qt::white : QColor(0x1e, 0x1f, 0x22));
+    m_view->setPalette(pal);
+    setCentralWidget(m_view);
+
+    QMenu* menu = menuBar()->addMenu(tr("&Log"));
+    m_actionClear = menu->addAction(tr("C&lear"), this, &LogWindow::on_actionClear_triggered);
+    m_actionClear->setObjectName("actionClear");
+    m_actionSave = menu->addAction(tr("&Save"), this, &LogWindow::on_actionSave_triggered);
+    m_actionSave->setObjectName("actionSave");
+    m_actionHide = menu->addAction(tr("&Close"), this, &LogWindow::on_actionHide_triggered);
+    m_actionHide->setObjectName("actionHide");
+    statusBar();
+
+    g_instance = this;
+    logcore::SetLogWindow(this);
+    const QStringList warnings = logcore::OpenBroadcastSocket();
+    for (const QString& w : warnings) SystemLog(QtWarningMsg, w);
+}
+
+LogWindow::~LogWindow() {
+    logcore::SetLogWindow(nullptr);
+    if (g_instance == this) g_instance = nullptr;
+    logcore::CloseBroadcastSocket();
+}
+
+void LogWindow::SetBroadcast(bool on) { logcore::SetBroadcast(on); }
+void LogWindow::SetDebug(bool on) { logcore::SetDebug(on); }
+
+void LogWindow::MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    LogWindow* w = g_instance;
+    if (!w) return;
+    if (QThread::currentThread() != w->thread()) {
+        QMetaObject::invokeMethod(w, "handle_LogMessage", Qt::QueuedConnection,
+                                  Q_ARG(QtMsgType, type), Q_ARG(QString, text));
+        return;
+    }
+    w->AppendLine(type, text);
+}
+
+void LogWindow::handle_LogMessage(QtMsgType type, QString text) {
+    // Lines logged after the event loop ended are no longer shown here.
+    if (!logcore::Forwarding()) return;
+    AppendLine(type, text);
+}
+
+void LogWindow::AppendLine(QtMsgType type, const QString& text) {
+    if (type == QtDebugMsg && !logcore::Debug()) return;
+    QString line = logcore::FormatLine(
+        type, text, QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    logcore::WriteStderr(line);
+    QTextCharFormat format;
+    format.setForeground(LevelColor(type));
+    QTextCursor cursor(m_view->document());
+    cursor.movePosition(QTextCursor::End);
+    // Every line is its own block so the block cap counts lines.
+    QString body = line;
+    body.chop(1);
+    if (!m_view->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(body, format);
+    if (m_view->isVisible()) m_view->ensureCursorVisible();
+}
+
+QString LogWindow::ProposedFileName() const {
+    return QStringLiteral("%1Log-%2.txt")
+        .arg(app::internalName, QDateTime::currentDateTime().toString("yyyy-MM-dd-hhmmss"));
+}
+
+bool LogWindow::SaveTo(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        ShowMessageBox(QMessageBox::Warning, tr("Save Log Error"),
+                       QStringLiteral("Save Error: %1\n\n%2").arg(file.errorString(), path),
+                       QMessageBox::Ok, QMessageBox::Ok, this);
+        return false;
+    }
+    QTextStream out(&file);
+    out << m_view->toPlainText() << "\n";
+    return true;
+}
+
+void LogWindow::on_actionClear_triggered() { m_view->clear(); }
+
+void LogWindow::on_actionSave_triggered() {
+    QFileDialog dialog(this, tr("Save %1 Log").arg(app::internalName), app::applicationDir,
+                       tr("Text Files (*.txt)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("txt");
+    dialog.selectFile(ProposedFileName());
+    if (NonInteractive()) return;  // no operator to pick a file
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    SaveTo(dialog.selectedFiles().first());
+}
+
+void LogWindow::on_actionHide_triggered() { close(); }
+
+void LogWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    PostMainWindow(code::LogClosed);
+}

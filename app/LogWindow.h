@@ -1,0 +1,47 @@
+#pragma once
+// The log window: every log line with its time and level colour, capped at
+// 100000 lines; Clear, Save and Close. Lines it shows are also written to
+// standard error in the same form.
+
+#include <QMainWindow>
+#include <QString>
+
+class QPlainTextEdit;
+class QAction;
+
+class LogWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kMaxLines = 100000;
+
+    explicit LogWindow(QWidget* parent = nullptr);
+    ~LogWindow() override;
+
+    // The Qt message handler, installed once at start-up.
+    static void MessageHandler(QtMsgType type, const QMessageLogContext& context,
+                               const QString& text);
+
+    void SetBroadcast(bool on);
+    void SetDebug(bool on);
+    // Writes the view's text to `path`; on failure shows "Save Log Error".
+    bool SaveTo(const QString& path);
+    QPlainTextEdit* View() const { return m_view; }
+    QString ProposedFileName() const;
+
+public slots:
+    void handle_LogMessage(QtMsgType type, QString text);
+    void on_actionClear_triggered();
+    void on_actionSave_triggered();
+    void on_actionHide_triggered();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void AppendLine(QtMsgType type, const QString& text);
+
+    QPlainTextEdit* m_view = nullptr;  // main thread
+    QAction* m_actionClear = nullptr;
+    QAction* m_actionSave = nullptr;
+    QAction* m_actionHide = nullptr;
+};

@@ -1,0 +1,116 @@
+#include "app/MasterThread.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QFile>
+#include <QFileInfo>
+#include <poll.h>
+#include <cerrno>
+
+#include "app/Globals.h"
+#include "app/Settings.h"
+#include "platform/AudioDevices.h"
+#include "platform/Log.h"
+#include "platform/MainHub.h"
+#include "platform/ProcessSignals.h"
+
+MasterThread::MasterThread() : SystemThread("Application", 1000) {
+    m_clock = [] { return QDateTime::currentDateTime(); };
+    m_reboot = &MasterThread::RequestSystemReboot;
+}
+
+void MasterThread::OnStart() {
+    QString error;
+    if (!InitMediaFramework(&error))
+        SystemLog(QtCriticalMsg, "Unable to initialize Media Foundation interface");
+
+    if (m_hotKeys.Register())
+        m_hotKeySlot = static_cast<int>(AddWaitHandle(m_hotKeys.Fd()));
+    else
+        SystemLog(QtWarningMsg, "No X11 display: hot keys are not available");
+
+    if (m_mounts.Open())
+        m_mountSlot = static_cast<int>(AddWaitHandle(m_mounts.Fd(), POLLPRI));
+    else
+        SystemLog(QtWarningMsg, "Error %1 calling RegisterDeviceNotification()", HexCode(errno));
+
+    if (int fd = TerminationSignalFd(); fd >= 0) m_signalSlot = static_cast<int>(AddWaitHandle(fd));
+
+    BuildAudioDeviceList();
+    CreateStations();
+    PostMainWindow(code::StationsReady);
+}
+
+void MasterThread::OnFinish() {
+    StopStations();
+    ClearWaitHandles();
+    m_hotKeys.Unregister();
+}
+
+void MasterThread::OnMessage(const ThreadMessage&) {}
+
+void MasterThread::OnSignal(uint32_t index, int) {
+    const int slot = static_cast<int>(index);
+    if (slot == m_signalSlot) {
+        if (DrainTerminationSignals() > 0) PostMainWindow(code::ForcedExit);
+    } else if (slot == m_hotKeySlot) {
+        for (int id : m_hotKeys.Pressed())
+            PostMainWindow(id == HotKeys::kToggleConsole ? code::ToggleConsole : code::HomeConsole);
+    } else if (slot == m_mountSlot) {
+        for (const DriveChange& c : m_mounts.Changes()) {
+            // The mount point travels as a heap string owned by the receiver.
+            auto* path = new QString(c.mountPoint);
+            PostMainWindow(code::DriveChanged, c.arrived ? 1 : 0, reinterpret_cast<intptr_t>(path));
+        }
+    }
+}
+
+void MasterThread::OnPulse(uint64_t) { CheckReboot(); }
+
+void MasterThread::CheckReboot() {
+    if (!app::config.dailyReboot.load()) return;
+    QTime now = m_clock().time();
+    QTime at = app::config.rebootTime;
+    if (now.hour() != at.hour() || now.minute() != at.minute()) return;
+    uint32_t count = m_countdown.load();
+    if (count == 0) {
+        SystemLog(QtWarningMsg, "System will reboot in %1 seconds", 60);
+        m_countdown.store(1);
+        return;
+    }
+    m_countdown.store(++count);
+    if (count < 60) return;
+    m_countdown.store(0);
+    SystemLog(QtWarningMsg, "Initiating system reboot");
+    if (!m_reboot()) SystemLog(QtWarningMsg, "The system refused the reboot request");
+}
+
+bool MasterThread::RequestSystemReboot() {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) return false;
+    QDBusInterface logind("org.freedesktop.login1", "/org/freedesktop/login1",
+                          "org.freedesktop.login1.Manager", bus);
+    QDBusMessage reply = logind.call("Reboot", false);
+    return reply.type() != QDBusMessage::ErrorMessage;
+}
+
+void MasterThread::BuildAudioDeviceList() {
+    QList<AudioDevice> list{{QStringLiteral("System Default"), QString()}};
+    const QList<AudioDevice> sinks = EnumerateAudioSinks();
+    SystemLog(QtInfoMsg, "Detected %1 audio devices", sinks.size());
+    int i = 1;
+    for (const AudioDevice& d : sinks) {
+        list << d;
+        SystemLog(QtInfoMsg, "Audio Device %1 (NAME:%2 ID:%3)", i++, d.name, d.id);
+    }
+    app::audioDevices = list;
+}
+
+void MasterThread::CreateStations() {
+    // Stations join here with the playback work; until then the table stays
+    // empty and the stations-ready code is still posted.
+    app::stationCount.store(0);
+}
+
+void MasterThread::StopStations() {}

@@ -1,0 +1,83 @@
+#pragma once
+// The configuration store: "Quilvane.ini" (Qt INI format), the "Application"
+// group held in process-wide variables, the screen table, custom colours.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <atomic>
+#include <memory>
+
+#include "app/Globals.h"
+
+class QSettings;
+
+struct ScreenRecord {
+    QString name;
+    QString audio;
+    QColor color{0, 0, 0};
+    bool wipe = true;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Values of the "Application" group. Written only by the main thread (load,
+// configuration dialog, JSON verbs); workers read single fields without locks,
+// except the allow list, which is swapped whole (see AllowList()).
+struct AppSettings {
+    QString startScript;
+    QString scriptPath;
+    QString videoPath;
+    QString imagePath;
+    QTime rebootTime{3, 0};
+    std::atomic<int> listenOne{5236};
+    std::atomic<int> listenTwo{5237};
+    std::atomic<int> screenOne{1};
+    std::atomic<int> screenTwo{2};
+    QString midiAddress{"239.255.255.250"};
+    std::atomic<int> midiPort{5004};
+    std::atomic<int> webPort{80};
+    bool saveWarning = true;
+    bool deleteWarning = true;
+    bool recycleBin = true;
+    bool importPopup = true;
+    bool logBroadcast = false;
+    bool logDebug = false;
+    std::atomic<bool> dailyReboot{false};
+};
+
+namespace app {
+extern AppSettings config;
+extern ScreenRecord screens[kMaxScreens];
+extern std::atomic<int> screenCount;
+extern QColor customColors[16];
+
+// The allow list: readers get an immutable snapshot, the main thread swaps in
+// a new one whole, so a reader sees either the old or the new list.
+std::shared_ptr<const QStringList> AllowList();
+void SetAllowList(const QStringList& list);
+bool IsAllowed(const QString& address);  // empty list admits everyone
+}  // namespace app
+
+// Picks the file: the home directory's "Quilvane.ini" when it exists, else the
+// application directory's.
+QString ChooseConfigPath(const QString& homeDir, const QString& appDir);
+
+// Reads "Application" and "ScreenSetup" from `settings`; screens missing from
+// the file are auto-detected from `monitors`.
+void LoadSettings(QSettings& settings, const QList<MonitorInfo>& monitors);
+void LoadSettings();
+// Writes "Application" (and "ScreenSetup" when withScreens), then flushes.
+// Returns false (and logs a warning with the path) when the file cannot be written.
+bool SaveSettings(QSettings& settings, bool withScreens);
+bool SaveSettings(bool withScreens);
+void LoadCustomColors(QSettings& settings);
+bool SaveCustomColors(QSettings& settings);
+bool SaveCustomColors();
+
+// JSON form of one screen record (with index, screen number and sound name).
+class QJsonObject;
+QJsonObject ScreenRecordToJson(const ScreenRecord& record, int index);

@@ -1,0 +1,36 @@
+#pragma once
+// The program's way in and out: the ordered start of the process-wide state
+// and the workers, and their reverse-order stop with bounded waits.
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "app/Globals.h"
+
+class MainWindow;
+class LogWindow;
+
+struct Switches {
+    bool windows = false;
+    bool kiosk = false;
+    bool clean = false;
+};
+
+// Each switch is a whole argument, compared case-insensitively.
+Switches ParseSwitches(const QStringList& arguments);
+
+// The "background-color" of the style sheet's "QDialog" rule; invalid when absent.
+QColor DialogBackgroundFromStyleSheet(const QString& styleSheet);
+
+QList<MonitorInfo> EnumerateMonitors();
+void LogMonitors(const QList<MonitorInfo>& monitors);
+
+bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, bool clean);
+void StopApplication();
+
+// Last-resort critical popup through the separate message-box program.
+void SystemMessage(uintptr_t wParam, intptr_t lParam, const QString& text);
+QStringList SystemMessageArguments(uintptr_t wParam, intptr_t lParam, const QString& text);

@@ -1,0 +1,81 @@
+// Program entry: brings the process up in order, runs the event loop, and
+// takes everything down again in reverse order.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStyleFactory>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/Globals.h"
+#include "app/LogWindow.h"
+#include "app/Startup.h"
+#include "platform/Log.h"
+#include "platform/ProcessSignals.h"
+#include "platform/SystemThread.h"
+#include "ui/MainWindow.h"
+
+namespace {
+void ChooseHeadlessPlatform() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((platform && *platform) || (x11 && *x11) || (wayland && *wayland)) return;
+    const char* note = "No display found: starting headless (offscreen)\n";
+    ssize_t n = ::write(STDERR_FILENO, note, std::strlen(note));
+    (void)n;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    ChooseHeadlessPlatform();
+    InstallTerminationSignals();
+    qRegisterMetaType<QtMsgType>("QtMsgType");
+
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents);
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    app::msgboxPath = QCoreApplication::applicationDirPath() + "/quilvane-msgbox";
+
+    const Switches switches = ParseSwitches(QCoreApplication::arguments());
+    QApplication::setStyle(QStyleFactory::create(switches.windows ? "Windows" : "Fusion"));
+    if (!switches.clean) {
+        QFile qss(":/style/Quilvane.qss");
+        if (qss.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QString text = QString::fromUtf8(qss.readAll());
+            if (!text.isEmpty()) application.setStyleSheet(text);
+        }
+    }
+
+    auto* logWindow = new LogWindow();
+    auto* mainWindow = new MainWindow(logWindow);
+    qInstallMessageHandler(&LogWindow::MessageHandler);
+
+    int exitCode = -1;
+    if (StartApplication(mainWindow, logWindow, switches.kiosk, switches.clean)) {
+        exitCode = application.exec();
+        // Lines already on their way to the window are shown before it stops showing any.
+        QCoreApplication::sendPostedEvents(logWindow);
+        logcore::SetForwarding(false);
+        StopApplication();
+    } else {
+        logcore::SetForwarding(false);
+    }
+    SystemLog(QtInfoMsg, "%1 Version %2 is finished", app::productName, app::productVersion);
+
+    qInstallMessageHandler(nullptr);
+    delete mainWindow;
+    delete logWindow;
+    if (SystemThread::AbandonedCount() > 0) {
+        // A worker abandoned at shutdown may still be inside a hook: leave
+        // without running global destructors under it.
+        std::fflush(nullptr);
+        ::_exit(exitCode & 0xFF);
+    }
+    return exitCode;
+}

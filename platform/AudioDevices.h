@@ -1,0 +1,15 @@
+#pragma once
+// Audio outputs the system reports (PulseAudio/PipeWire sinks through the
+// GStreamer device monitor): description as name, sink name as identifier.
+
+#include <QList>
+#include <QString>
+
+#include "app/Globals.h"
+
+// Initialises GStreamer once for the process. False (with the reason) on failure.
+bool InitMediaFramework(QString* error = nullptr);
+
+// The sinks in the order the monitor lists them; an empty list when there is
+// no audio server.
+QList<AudioDevice> EnumerateAudioSinks();

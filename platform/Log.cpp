@@ -1,0 +1,124 @@
+#include "platform/Log.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QStringList>
+#include <atomic>
+#include <cerrno>
+
+namespace {
+std::atomic<QObject*> g_window{nullptr};
+std::atomic<bool> g_forwarding{true};
+std::atomic<bool> g_broadcast{false};
+std::atomic<bool> g_debug{false};
+// Broadcast socket: opened and closed on the main thread while no worker
+// runs; sends from any thread are single socket calls.
+std::atomic<int> g_socket{-1};
+std::atomic<bool> g_connected{false};
+sockaddr_in g_target{};
+}  // namespace
+
+QString HexCode(uint32_t value) {
+    return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0')).toUpper().replace("0X", "0x");
+}
+
+namespace logcore {
+
+QString Label(QtMsgType level) {
+    switch (level) {
+        case QtDebugMsg: return QStringLiteral("DEBUG");
+        case QtWarningMsg: return QStringLiteral(" WARN");
+        case QtCriticalMsg: return QStringLiteral("ERROR");
+        case QtFatalMsg: return QStringLiteral("FATAL");
+        case QtInfoMsg: return QStringLiteral(" INFO");
+    }
+    return QStringLiteral("?????");
+}
+
+QString FormatLine(QtMsgType level, const QString& text, const QString& timeText) {
+    return QStringLiteral("[%1] %2\n").arg(timeText, QStringLiteral("%1: %2").arg(Label(level), text));
+}
+
+void SetLogWindow(QObject* window) {
+    qRegisterMetaType<QtMsgType>("QtMsgType");
+    g_window.store(window);
+}
+QObject* LogWindow() { return g_window.load(); }
+void SetForwarding(bool on) { g_forwarding.store(on); }
+bool Forwarding() { return g_forwarding.load(); }
+void SetBroadcast(bool on) { g_broadcast.store(on); }
+bool Broadcast() { return g_broadcast.load(); }
+void SetDebug(bool on) { g_debug.store(on); }
+bool Debug() { return g_debug.load(); }
+
+QStringList OpenBroadcastSocket(const QString& address, quint16 port) {
+    QStringList warnings;
+    CloseBroadcastSocket();
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) {
+        warnings << QStringLiteral("Error %1 returned from socket()").arg(errno);
+        return warnings;
+    }
+    int one = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0)
+        warnings << QStringLiteral("Unable to enable broadcast on network socket");
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+        warnings << QStringLiteral("Unable to enable reuse address on network socket");
+    // Unconnected... and connected UDP sockets on Linux report port-unreachable
+    // only to a later receive, which this socket never does: nothing to switch off.
+    g_target = {};
+    g_target.sin_family = AF_INET;
+    g_target.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.toLatin1().constData(), &g_target.sin_addr);
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&g_target), sizeof g_target) == 0;
+    if (!connected) warnings << QStringLiteral("Unable to connect the network socket");
+    g_connected.store(connected);
+    g_socket.store(fd);
+    return warnings;
+}
+
+void CloseBroadcastSocket() {
+    int fd = g_socket.exchange(-1);
+    g_connected.store(false);
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+}
+
+void WriteStderr(const QString& line) {
+    QByteArray bytes = line.toUtf8();
+    ssize_t n = ::write(STDERR_FILENO, bytes.constData(), static_cast<size_t>(bytes.size()));
+    (void)n;
+}
+
+}  // namespace logcore
+
+void SystemLog(QtMsgType level, const QString& text) {
+    QObject* window = g_window.load();
+    if (!window) return;
+    if (g_broadcast.load()) {
+        int fd = g_socket.load();
+        if (fd >= 0) {
+            QByteArray bytes = text.toUtf8();
+            if (g_connected.load())
+                ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+            else
+                ::sendto(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL,
+                         reinterpret_cast<const sockaddr*>(&g_target), sizeof g_target);
+        }
+    }
+    if (g_forwarding.load()) {
+        QMetaObject::invokeMethod(window, "handle_LogMessage", Qt::QueuedConnection,
+                                  Q_ARG(QtMsgType, level), Q_ARG(QString, text));
+    } else if (level != QtDebugMsg || g_debug.load()) {
+        // No window shows it any more; standard error still keeps it.
+        logcore::WriteStderr(logcore::FormatLine(
+            level, text, QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))));
+    }
+}

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Starts the program from the build tree on its defaults. The three default
+# media folders are created beside the program when missing. Without a
+# display the program runs headless (offscreen): its network interfaces still work.
+set -euo pipefail
+BUILD=${1:-build}
+for d in Script Video Image; do mkdir -p "$BUILD/$d"; done
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: starting headless (QT_QPA_PLATFORM=offscreen)."
+  export QT_QPA_PLATFORM=offscreen
+fi
+exec "$BUILD/quilvane" "${@:2}"

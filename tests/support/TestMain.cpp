@@ -1,0 +1,14 @@
+// main() of every test program: a QApplication on the offscreen platform
+// (set by ctest; defaulted here for runs by hand), then the test cases.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QUILVANE_NONINTERACTIVE", "1", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
