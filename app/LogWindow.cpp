@@ -100,13 +100,12 @@ void LogWindow::AppendLine(QtMsgType type, const QString& text) {
     logcore::WriteStderr(line);
     QTextCharFormat format;
     format.setForeground(LevelColor(type));
-    QTextCursor cursor(m_view->document());
-    cursor.movePosition(QTextCursor::End);
-    // Every line is its own block so the block cap counts lines.
+    // appendPlainText keeps one block per line (the cap counts blocks) and
+    // is the editor's fast path for dropping the oldest lines.
+    m_view->setCurrentCharFormat(format);
     QString body = line;
     body.chop(1);
-    if (!m_view->document()->isEmpty()) cursor.insertBlock();
-    cursor.insertText(body, format);
+    m_view->appendPlainText(body);
     if (m_view->isVisible()) m_view->ensureCursorVisible();
 }
 

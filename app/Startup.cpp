@@ -24,6 +24,8 @@
 #include "platform/Log.h"
 #include "platform/MainHub.h"
 #include "platform/MessageBox.h"
+#include "inputs/NetworkThread.h"
+#include "script/ScriptThread.h"
 
 namespace {
 InstanceLock g_instanceLock;  // main thread; held for the whole run
@@ -176,15 +178,35 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     SystemLog(QtInfoMsg, "Configuration File: %1", app::configPath);
     LogMonitors(app::monitors);
 
+    // Each worker is fully started before the next one is created.
     app::masterThread = new MasterThread();
     app::masterThread->Start();
-    // The network thread, system script engine, web server and joystick
-    // thread join here in this order as they are built.
+    app::networkThread = new NetworkThread();
+    app::networkThread->Start();
+    app::scriptThread = new ScriptThread("Script", 0);
+    app::scriptThread->Start();
+    // The web server and joystick threads join here as they are built.
+
+    if (app::kioskMode.load() && !app::config.startScript.isEmpty()) {
+        QString path = QDir::toNativeSeparators(
+            QDir(app::config.scriptPath).absoluteFilePath(app::config.startScript + ".TXT"));
+        app::scriptThread->StartFromFile(path, app::config.startScript, false);
+    }
     return true;
 }
 
 void StopApplication() {
     // Reverse order: inputs first, the master thread and its stations last.
+    if (app::scriptThread) {
+        app::scriptThread->Stop(5000, msg::Quit);
+        SystemThread::Dispose(app::scriptThread);
+        app::scriptThread = nullptr;
+    }
+    if (app::networkThread) {
+        app::networkThread->Stop(5000, msg::Quit);
+        SystemThread::Dispose(app::networkThread);
+        app::networkThread = nullptr;
+    }
     if (app::masterThread) {
         app::masterThread->Stop(20000, msg::Quit);
         SystemThread::Dispose(app::masterThread);

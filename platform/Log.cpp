@@ -113,10 +113,13 @@ void SystemLog(QtMsgType level, const QString& text) {
                          reinterpret_cast<const sockaddr*>(&g_target), sizeof g_target);
         }
     }
+    // A DEBUG line the window would drop is not queued at all: a busy worker
+    // must not flood the main thread with lines nobody shows.
+    if (level == QtDebugMsg && !g_debug.load()) return;
     if (g_forwarding.load()) {
         QMetaObject::invokeMethod(window, "handle_LogMessage", Qt::QueuedConnection,
                                   Q_ARG(QtMsgType, level), Q_ARG(QString, text));
-    } else if (level != QtDebugMsg || g_debug.load()) {
+    } else {
         // No window shows it any more; standard error still keeps it.
         logcore::WriteStderr(logcore::FormatLine(
             level, text, QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))));

@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "platform/Log.h"
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QUILVANE_NONINTERACTIVE", "1", 0);
     QApplication app(argc, argv);
+    // Tests observe DEBUG lines too; the log window tests switch it themselves.
+    logcore::SetDebug(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

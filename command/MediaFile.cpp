@@ -1,0 +1,40 @@
+// Finding a media file named in a command: relative to the configured
+// folder unless absolute, sub-folders allowed, must be a regular file.
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/Settings.h"
+#include "command/TaskEngine.h"
+
+namespace {
+QString FolderFor(const QString& key) {
+    if (key == QLatin1String("ScriptPath"))
+        return app::config.scriptPath;
+    if (key == QLatin1String("VideoPath"))
+        return app::config.videoPath;
+    if (key == QLatin1String("ImagePath"))
+        return app::config.imagePath;
+    return QString();
+}
+}  // namespace
+
+QString TaskEngine::ResolveMediaFile(const QString& name, const QString& folderKey,
+                                     const QString& suffix) {
+    const QString path = name + suffix;
+    QString full;
+    if (QDir::isAbsolutePath(path)) {
+        full = QDir::cleanPath(path);
+    } else {
+        // Without a configured folder a relative name would land at the
+        // root of the file system; it names nothing.
+        const QString folder = FolderFor(folderKey);
+        if (folder.isEmpty())
+            return QString();
+        full = QDir::cleanPath(folder + QLatin1Char('/') + path);
+    }
+    const QFileInfo info(full);
+    if (!info.exists() || !info.isFile())
+        return QString();
+    return QDir::toNativeSeparators(full);
+}

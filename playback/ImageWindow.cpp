@@ -1,0 +1,331 @@
+#include "playback/ImageWindow.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/ScreenSurface.h"
+
+namespace {
+
+// A picture of `size` filled with one colour; null when it cannot be allocated.
+QImage FilledLayer(const QSize& size, const QColor& colour) {
+    if (size.isEmpty())
+        return QImage();
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    if (!layer.isNull())
+        layer.fill(colour);  // premultiplies
+    return layer;
+}
+
+int Channel(int value) {
+    return std::clamp(value, 0, 255);
+}
+
+void DrawBackground(QImage& picture, const QImage& background) {
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (background.size() == picture.size()) {
+        painter.drawImage(0, 0, background);  // a plain copy
+        return;
+    }
+    painter.fillRect(picture.rect(), Qt::transparent);
+    if (background.isNull())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(picture.rect(), background);
+}
+
+// The font at `scale`; false when the scaled size is not a usable one.
+bool ScaledFont(QFont& font, double scale) {
+    if (font.pointSizeF() > 0) {
+        double size = font.pointSizeF() * scale;
+        if (!(size > 0))
+            return false;
+        font.setPointSizeF(std::min(size, ImageWindow::kMaxFontSize));
+        return true;
+    }
+    double size = font.pixelSize() * scale;
+    if (!(size >= 1))
+        return false;
+    font.setPixelSize(static_cast<int>(std::min(size, ImageWindow::kMaxFontSize)));
+    return true;
+}
+
+void DrawText(QImage& picture, const OverlayText& t) {
+    if (t.text.isEmpty())
+        return;
+    QFont font = t.font;
+    if (!ScaledFont(font, t.scale))
+        return;
+    QRect area = ImageWindow::TextArea(t.rect, picture.size());
+    if (area.isEmpty())
+        return;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(t.colour);
+    painter.drawText(QRectF(area), t.text, QTextOption(Qt::Alignment(t.alignment)));
+}
+
+}  // namespace
+
+QFont DefaultOverlayFont() {
+    QFont font(QStringLiteral("Consolas"), 32);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+ImageWindow::ImageWindow(ScreenSurface* window, int width, int height) : m_window(window) {
+    m_text.font = DefaultOverlayFont();
+    ResizeOverlay(width, height);
+}
+
+ImageWindow::~ImageWindow() = default;
+
+bool ImageWindow::ResizeOverlay(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        SystemLog(QtWarningMsg, "Overlay size %1x%2 ignored", width, height);
+        return false;
+    }
+    QSize size = CapSurfaceSize(QSize(width, height));
+    if (size != QSize(width, height)) {
+        SystemLog(QtWarningMsg, "Overlay size %1x%2 capped to %3x%4 (limit %5)", width, height,
+                  size.width(), size.height(), SurfaceLimitText());
+    }
+    QImage base = FilledLayer(size, Qt::transparent);
+    if (base.isNull())
+        SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
+    std::lock_guard<std::mutex> g(m_lock);
+    m_width = size.width();
+    m_height = size.height();
+    std::swap(m_baseLayer, base);  // the old one is released after the lock
+    return true;
+}
+
+int ImageWindow::Width() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_width;
+}
+
+int ImageWindow::Height() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_height;
+}
+
+void ImageWindow::SetColorLayer(int mode, int alpha, int red, int green, int blue) {
+    int a = mode == kColorAlpha ? Channel(alpha) : mode == kColorOpaque ? 255 : 0;
+    QColor colour(Channel(red), Channel(green), Channel(blue), a);
+    QSize size;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_lastRed = static_cast<uint8_t>(colour.red());
+        m_lastGreen = static_cast<uint8_t>(colour.green());
+        m_lastBlue = static_cast<uint8_t>(colour.blue());
+        size = QSize(m_width, m_height);
+    }
+    QImage layer = FilledLayer(size, colour);
+    if (layer.isNull()) {
+        SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
+        return;
+    }
+    QImage oldImage;  // released after the lock
+    std::lock_guard<std::mutex> g(m_lock);
+    std::swap(m_colorLayer, layer);
+    std::swap(m_imageLayer, oldImage);
+}
+
+void ImageWindow::SetFadeLevel(int level) {
+    QColor colour;
+    QSize size;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        colour = QColor(m_lastRed, m_lastGreen, m_lastBlue, Channel(level));
+        size = QSize(m_width, m_height);
+    }
+    QImage layer = FilledLayer(size, colour);
+    if (layer.isNull()) {
+        SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
+        return;
+    }
+    std::lock_guard<std::mutex> g(m_lock);
+    std::swap(m_colorLayer, layer);
+}
+
+void ImageWindow::ClearLayers() {
+    QImage oldColor, oldImage;  // released after the lock
+    std::lock_guard<std::mutex> g(m_lock);
+    std::swap(m_colorLayer, oldColor);
+    std::swap(m_imageLayer, oldImage);
+}
+
+bool ImageWindow::SetImageLayer(const QImage& image) {
+    if (image.isNull())
+        return false;
+    QImage layer = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) {
+        SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
+        return false;
+    }
+    QImage oldColor;  // released after the lock
+    std::lock_guard<std::mutex> g(m_lock);
+    std::swap(m_imageLayer, layer);
+    std::swap(m_colorLayer, oldColor);
+    return true;
+}
+
+bool ImageWindow::HasColorLayer() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return !m_colorLayer.isNull();
+}
+
+bool ImageWindow::HasImageLayer() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return !m_imageLayer.isNull();
+}
+
+QColor ImageWindow::LastColor() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return QColor(m_lastRed, m_lastGreen, m_lastBlue);
+}
+
+void ImageWindow::RenderOverlay() {
+    QImage background;
+    QSize size;
+    bool hasLayer;
+    uint64_t seq;
+    {
+        // The picked layer is shared, not copied: it stays alive for this
+        // render even when another thread replaces it meanwhile.
+        std::lock_guard<std::mutex> g(m_lock);
+        hasLayer = !m_imageLayer.isNull() || !m_colorLayer.isNull();
+        background = !m_imageLayer.isNull()   ? m_imageLayer
+                     : !m_colorLayer.isNull() ? m_colorLayer
+                                              : m_baseLayer;
+        size = QSize(m_width, m_height);
+        seq = ++m_renderSeq;
+    }
+    OverlayText text = TextSettings();
+    QImage picture;  // stays null when the overlay shows nothing at all
+    if (hasLayer || !text.text.isEmpty()) {
+        if (!size.isEmpty())
+            picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull()) {
+            SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
+            return;
+        }
+        DrawBackground(picture, background);
+        DrawText(picture, text);
+    }
+    std::lock_guard<std::mutex> g(m_lock);
+    if (seq <= m_shownSeq)
+        return;  // a later render was shown already
+    m_shownSeq = seq;
+    m_picture = picture;
+    if (m_window)
+        m_window->SetOverlay(picture);
+}
+
+QImage ImageWindow::Picture() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_picture;
+}
+
+template <typename F>
+void ImageWindow::EditText(F&& edit) {
+    std::lock_guard<std::mutex> g(m_textLock);
+    edit(m_text);
+}
+
+OverlayText ImageWindow::TextSettings() const {
+    std::lock_guard<std::mutex> g(m_textLock);
+    return m_text;
+}
+
+void ImageWindow::SetTextSettings(const OverlayText& settings) {
+    OverlayText s = settings;
+    if (!s.colour.isValid())
+        s.colour = TextColor();
+    EditText([&](OverlayText& t) { t = s; });
+}
+
+QString ImageWindow::Text() const {
+    return TextSettings().text;
+}
+void ImageWindow::SetText(const QString& text) {
+    EditText([&](OverlayText& t) { t.text = text; });
+}
+
+int ImageWindow::Alignment() const {
+    std::lock_guard<std::mutex> g(m_textLock);
+    return m_text.alignment;
+}
+void ImageWindow::SetAlignment(int alignment) {
+    EditText([&](OverlayText& t) { t.alignment = alignment; });
+}
+
+QColor ImageWindow::TextColor() const {
+    std::lock_guard<std::mutex> g(m_textLock);
+    return m_text.colour;
+}
+bool ImageWindow::SetTextColor(const QColor& colour) {
+    if (!colour.isValid())
+        return false;
+    EditText([&](OverlayText& t) { t.colour = colour; });
+    return true;
+}
+
+QFont ImageWindow::Font() const {
+    std::lock_guard<std::mutex> g(m_textLock);
+    return m_text.font;
+}
+void ImageWindow::SetFont(const QFont& font) {
+    EditText([&](OverlayText& t) { t.font = font; });
+}
+
+QRect ImageWindow::Rect() const {
+    std::lock_guard<std::mutex> g(m_textLock);
+    return m_text.rect;
+}
+void ImageWindow::SetRect(const QRect& rect) {
+    EditText([&](OverlayText& t) { t.rect = rect; });
+}
+
+double ImageWindow::Scale() const {
+    std::lock_guard<std::mutex> g(m_textLock);
+    return m_text.scale;
+}
+void ImageWindow::SetScale(double scale) {
+    EditText([&](OverlayText& t) { t.scale = scale; });
+}
+
+QImage ImageWindow::LoadImageFile(const QString& path) {
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        SystemLog(QtWarningMsg, "Unable to load image %1: %2", path, reader.errorString());
+        return QImage();
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QRect ImageWindow::TextArea(const QRect& rect, const QSize& size) {
+    // Computed in 64 bits from the corners and kept where QRect's int
+    // arithmetic cannot overflow, whatever rectangle a caller made.
+    static constexpr int64_t kLimit = 1 << 24;
+    auto bound = [](int64_t v) { return static_cast<int>(std::clamp(v, -kLimit, kLimit)); };
+    const int64_t width = int64_t(rect.right()) - rect.left() + 1;
+    const int64_t height = int64_t(rect.bottom()) - rect.top() + 1;
+    if (width > 0 && height > 0)
+        return QRect(bound(rect.left()), bound(rect.top()), bound(width), bound(height));
+    if (rect.left() != 0 && rect.top() != 0) {
+        int x = bound(rect.left());
+        int y = bound(rect.top());
+        return QRect(x, y, size.width() - x, size.height() - y);
+    }
+    return QRect(QPoint(0, 0), size);
+}

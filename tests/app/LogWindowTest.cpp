@@ -1,0 +1,184 @@
+// The log window as the program uses it: levels, broadcast datagrams, order
+// of lines from many threads, the line cap, odd text, saving.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QThread>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/LogWindow.h"
+#include "platform/Log.h"
+#include "platform/MessageBox.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// A UDP socket the test owns on loopback; the log broadcast is pointed at it
+// instead of 255.255.255.255, so nothing leaves the machine.
+class Receiver {
+public:
+    Receiver() {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Receiver() { ::close(fd); }
+    QByteArray Next(int timeoutMs = 2000) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1) return {};
+        char buf[70000];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        return n < 0 ? QByteArray() : QByteArray(buf, static_cast<int>(n));
+    }
+    int fd = -1;
+    quint16 port = 0;
+};
+
+class LogWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<LogWindow>();
+        logcore::SetForwarding(true);
+        logcore::OpenBroadcastSocket("127.0.0.1", receiver.port);
+    }
+    void TearDown() override {
+        logcore::SetBroadcast(false);
+        logcore::SetDebug(true);
+        logcore::SetForwarding(true);
+        window.reset();
+    }
+    void Settle() {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QStringList ViewLines() {
+        QStringList out;
+        for (QTextBlock b = window->View()->document()->begin(); b.isValid(); b = b.next())
+            if (!b.text().isEmpty()) out << b.text();
+        return out;
+    }
+
+    Receiver receiver;
+    std::unique_ptr<LogWindow> window;
+};
+
+}  // namespace
+
+TEST_F(LogWindowTest, DebugIsHiddenInTheViewButStillBroadcast) {
+    window->SetBroadcast(true);
+    window->SetDebug(false);
+    SystemLog(QtDebugMsg, "quiet detail %1", 7);
+    SystemLog(QtInfoMsg, "visible line");
+    Settle();
+    EXPECT_EQ(receiver.Next(), QByteArray("quiet detail 7"));
+    EXPECT_EQ(receiver.Next(), QByteArray("visible line"));
+    QStringList lines = ViewLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith("]  INFO: visible line")) << lines[0].toStdString();
+    window->SetDebug(true);
+    SystemLog(QtDebugMsg, "now shown");
+    Settle();
+    EXPECT_TRUE(ViewLines().last().endsWith("] DEBUG: now shown"));
+}
+
+TEST_F(LogWindowTest, BroadcastOffSendsNothing) {
+    window->SetBroadcast(false);
+    SystemLog(QtInfoMsg, "not on the wire");
+    Settle();
+    EXPECT_TRUE(receiver.Next(200).isEmpty());
+}
+
+TEST_F(LogWindowTest, NonAsciiTextIsBroadcastAsItsFullUtf8Bytes) {
+    window->SetBroadcast(true);
+    const QString text = QString::fromUtf8("Bühne 3 – Grüße ✓ 日本語 🎬");
+    SystemLog(QtWarningMsg, text);
+    EXPECT_EQ(receiver.Next(), text.toUtf8());
+    // A long line goes out whole as one datagram.
+    QString longText(20000, QChar(0x00E9));
+    SystemLog(QtInfoMsg, longText);
+    EXPECT_EQ(receiver.Next().size(), 40000);
+}
+
+TEST_F(LogWindowTest, OddTextIsShownAndBroadcastWithoutHarm) {
+    window->SetBroadcast(true);
+    QString odd = QStringLiteral("ctl:") + QChar(0x01) + QChar('\t') + QChar(0x1B) + "[31m";
+    odd += QChar(0xD800);  // lone high surrogate
+    odd += "end";
+    odd += QChar(0xDC00);  // lone low surrogate
+    SystemLog(QtCriticalMsg, odd);
+    QByteArray wire = receiver.Next();
+    EXPECT_TRUE(wire.startsWith("ctl:\x01\t\x1b[31m"));
+    EXPECT_TRUE(wire.contains("end"));
+    EXPECT_TRUE(QString::fromUtf8(wire).isValidUtf16());
+    Settle();
+    ASSERT_FALSE(ViewLines().isEmpty());
+    EXPECT_TRUE(ViewLines().last().contains("ERROR: ctl:"));
+}
+
+TEST_F(LogWindowTest, LinesOfEachThreadKeepTheirOrder) {
+    constexpr int kThreads = 8, kLines = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) SystemLog(QtInfoMsg, "T%1 L%2", t, i);
+        });
+    for (auto& th : threads) th.join();
+    Settle();
+    std::vector<int> next(kThreads, 0);
+    int seen = 0;
+    for (const QString& line : ViewLines()) {
+        int at = line.indexOf(" INFO: T");
+        if (at < 0) continue;
+        QStringList parts = line.mid(at + 7).split(' ');
+        int t = parts[0].mid(1).toInt(), i = parts[1].mid(1).toInt();
+        EXPECT_EQ(i, next[t]) << "thread " << t << " out of order";
+        next[t] = i + 1;
+        ++seen;
+    }
+    EXPECT_EQ(seen, kThreads * kLines);
+}
+
+TEST_F(LogWindowTest, ViewKeepsTheNewestHundredThousandLines) {
+    constexpr int kExtra = 25;
+    for (int i = 0; i < LogWindow::kMaxLines + kExtra; ++i) SystemLog(QtInfoMsg, "line %1", i);
+    Settle();
+    QTextDocument* doc = window->View()->document();
+    EXPECT_EQ(doc->blockCount(), LogWindow::kMaxLines);
+    EXPECT_TRUE(doc->firstBlock().text().endsWith(QStringLiteral("line %1").arg(kExtra)));
+    EXPECT_TRUE(doc->lastBlock().text().endsWith(
+        QStringLiteral("line %1").arg(LogWindow::kMaxLines + kExtra - 1)));
+}
+
+TEST_F(LogWindowTest, AfterTheEventLoopLinesAreOnlyBroadcast) {
+    window->SetBroadcast(true);
+    logcore::SetForwarding(false);
+    SystemLog(QtInfoMsg, "Quilvane Version 1 is finished");
+    Settle();
+    EXPECT_EQ(receiver.Next(), QByteArray("Quilvane Version 1 is finished"));
+    EXPECT_TRUE(ViewLines().isEmpty());
+}
+
+TEST_F(LogWindowTest, SavingToAProtectedPlaceReportsAndKeepsTheView) {
+    SystemLog(QtInfoMsg, "keep me");
+    Settle();
+    const QString before = window->View()->toPlainText();
+    EXPECT_FALSE(window->SaveTo("/proc/quilvane-not-writable/log.txt"));
+    EXPECT_EQ(LastMessageBoxTitle(), "Save Log Error");
+    EXPECT_TRUE(LastMessageBoxText().startsWith("Save Error: "));
+    EXPECT_TRUE(LastMessageBoxText().endsWith("/proc/quilvane-not-writable/log.txt"));
+    EXPECT_EQ(window->View()->toPlainText(), before);
+}

@@ -1,0 +1,97 @@
+// The real program, started headless: start-up lines, the single-instance
+// guard, the orderly end on SIGTERM and the critical-popup helper.
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "support/Program.h"
+
+namespace {
+QByteArray FileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+}  // namespace
+
+// One program for the whole group; the cases observe it in turn.
+class ProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        program = new ProgramInstance();
+        ASSERT_TRUE(program->Start("System thread starting: Application"))
+            << program->Output().toStdString();
+        ASSERT_TRUE(program->WaitForLine("Checking clock events")) << program->Output().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete program;
+        program = nullptr;
+    }
+    static ProgramInstance* program;
+};
+ProgramInstance* ProgramTest::program = nullptr;
+
+TEST_F(ProgramTest, LogsTheStartUpLinesOnStandardError) {
+    QString out = program->Output();
+    for (const char* line :
+         {" INFO: Quilvane Version 1.0.0.0 is starting", " INFO: Application Path: ",
+          " INFO: GUI Framework: Qt 6.", " INFO: Home Directory: ", " INFO: Process Priority: 0x",
+          " INFO: Detected 1 monitors", " INFO: Monitor 1 (NAME:[", " INFO: System thread starting: Application",
+          " INFO: Detected 0 audio devices"})
+        EXPECT_TRUE(out.contains(line)) << line;
+    EXPECT_TRUE(out.contains(QRegularExpression(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]  INFO: )")));
+}
+
+TEST_F(ProgramTest, SecondInstanceExitsWithMinusOneAndLeavesTheConfigurationAlone) {
+    const QByteArray before = FileHash(program->IniPath());
+    ASSERT_FALSE(before.isEmpty());
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", program->Home());
+    env.insert("XDG_RUNTIME_DIR", program->Home() + "/../run");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUILVANE_NONINTERACTIVE", "1");
+    second.setProcessEnvironment(env);
+    second.start(ProgramInstance::ProgramPath(), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 255);
+    QString err = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(err.contains("MESSAGE BOX [Critical Application Error]: The application is already running!"))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains("System thread starting"));
+    EXPECT_EQ(FileHash(program->IniPath()), before);
+    EXPECT_TRUE(program->Running());
+}
+
+TEST_F(ProgramTest, TerminateEndsThroughTheOrderlyExitWithCodeZero) {
+    ASSERT_TRUE(program->Running());
+    EXPECT_EQ(program->Terminate(), 0);
+    QString out = program->Output();
+    EXPECT_TRUE(out.contains("System thread finished: Application"));
+    EXPECT_TRUE(out.contains("System thread completed: Application"));
+    EXPECT_TRUE(out.contains(" INFO: Quilvane Version 1.0.0.0 is finished"));
+    EXPECT_FALSE(out.contains("terminated"));
+    // The orderly exit saved the window state.
+    QFile ini(program->IniPath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("[MainWindow]"));
+    EXPECT_TRUE(text.contains("[LogWindow]"));
+}
+
+TEST(MessageBoxProgram, ShowsOneBoxFromItsArguments) {
+    QProcess box;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILVANE_NONINTERACTIVE", "1");
+    box.setProcessEnvironment(env);
+    box.start(QStringLiteral(QUILVANE_BUILD_DIR "/quilvane-msgbox"),
+              {"Quilvane Critical Exception", "Something broke", "266256"});
+    ASSERT_TRUE(box.waitForFinished(10000));
+    EXPECT_EQ(box.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(box.readAllStandardError()).trimmed(),
+              "MESSAGE BOX [Quilvane Critical Exception]: Something broke");
+}

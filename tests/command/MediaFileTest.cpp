@@ -1,0 +1,96 @@
+// Resolving media file names against the configured folders, with real
+// files and folders made by the test.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/Settings.h"
+#include "command/TaskEngine.h"
+
+namespace {
+class MediaFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        saved = {app::config.scriptPath, app::config.videoPath, app::config.imagePath};
+        base = root.path();
+        app::config.scriptPath = base + "/Script";
+        app::config.videoPath = base + "/Video";
+        app::config.imagePath = base + "/Image";
+        for (const char* f : {"Script", "Video/sub", "Video/folder", "Image"})
+            ASSERT_TRUE(QDir().mkpath(base + "/" + f));
+        for (const char* f : {"Video/clip.mp4", "Video/sub/inner.mp4", "outside.mp4",
+                              "Script/show.TXT", "Image/logo.png"})
+            Touch(base + "/" + f);
+    }
+    void TearDown() override {
+        app::config.scriptPath = saved[0];
+        app::config.videoPath = saved[1];
+        app::config.imagePath = saved[2];
+    }
+    static void Touch(const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+
+    QTemporaryDir root;
+    QString base;
+    QStringList saved;
+};
+
+TEST_F(MediaFile, Table) {
+    const struct {
+        QString name;
+        QString folder;
+        QString suffix;
+        QString expected;  // relative to the temporary root; empty = not found
+    } cases[] = {
+        {"clip.mp4", "VideoPath", "", "Video/clip.mp4"},
+        {"sub/inner.mp4", "VideoPath", "", "Video/sub/inner.mp4"},
+        {"sub//inner.mp4", "VideoPath", "", "Video/sub/inner.mp4"},
+        {"sub/../clip.mp4", "VideoPath", "", "Video/clip.mp4"},
+        {"./clip.mp4", "VideoPath", "", "Video/clip.mp4"},
+        {"../outside.mp4", "VideoPath", "", "outside.mp4"},
+        {"show", "ScriptPath", ".TXT", "Script/show.TXT"},
+        {"logo.png", "ImagePath", "", "Image/logo.png"},
+        {"clip.mp4", "ImagePath", "", ""},  // the folder matters
+        {"folder", "VideoPath", "", ""},    // a directory is no media file
+        {"sub", "VideoPath", "", ""},
+        {"missing.mp4", "VideoPath", "", ""},
+        {"", "VideoPath", "", ""},  // the folder itself
+        {"show.TXT", "ScriptPath", ".TXT", ""},
+        {"clip.mp4", "NoSuchPath", "", ""},  // unknown folder key
+    };
+    for (const auto& c : cases) {
+        const QString got = TaskEngine::ResolveMediaFile(c.name, c.folder, c.suffix);
+        const QString want = c.expected.isEmpty() ? QString() : base + "/" + c.expected;
+        EXPECT_EQ(got, QDir::toNativeSeparators(want)) << c.name.toStdString();
+    }
+}
+
+TEST_F(MediaFile, AbsoluteNamesIgnoreTheFolder) {
+    const QString abs = base + "/Video/sub/../clip.mp4";
+    EXPECT_EQ(TaskEngine::ResolveMediaFile(abs, "ImagePath", ""), base + "/Video/clip.mp4");
+    EXPECT_EQ(TaskEngine::ResolveMediaFile(base + "/Video/folder", "VideoPath", ""), QString());
+    EXPECT_EQ(TaskEngine::ResolveMediaFile(base + "/Script/show", "VideoPath", ".TXT"),
+              base + "/Script/show.TXT");
+}
+
+TEST_F(MediaFile, RelativeNamesNeedAConfiguredFolder) {
+    app::config.videoPath.clear();
+    EXPECT_EQ(TaskEngine::ResolveMediaFile("clip.mp4", "VideoPath", ""), QString());
+    EXPECT_EQ(TaskEngine::ResolveMediaFile(base + "/Video/clip.mp4", "VideoPath", ""),
+              base + "/Video/clip.mp4");
+}
+
+TEST_F(MediaFile, FollowsTheCurrentSetting) {
+    ASSERT_NE(TaskEngine::ResolveMediaFile("clip.mp4", "VideoPath", ""), QString());
+    app::config.videoPath = base + "/Image";
+    EXPECT_EQ(TaskEngine::ResolveMediaFile("clip.mp4", "VideoPath", ""), QString());
+    EXPECT_EQ(TaskEngine::ResolveMediaFile("logo.png", "VideoPath", ""), base + "/Image/logo.png");
+}
+}  // namespace
