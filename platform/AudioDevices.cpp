@@ -49,7 +49,9 @@ QList<AudioDevice> EnumerateAudioSinks() {
     GstCaps* caps = gst_caps_new_empty_simple("audio/x-raw");
     gst_device_monitor_add_filter(monitor, "Audio/Sink", caps);
     gst_caps_unref(caps);
-    GList* devices = gst_device_monitor_get_devices(monitor);
+    // The monitor hands the devices out newest first; the system's own
+    // enumeration order is the reverse.
+    GList* devices = g_list_reverse(gst_device_monitor_get_devices(monitor));
     for (GList* l = devices; l; l = l->next) {
         GstDevice* device = GST_DEVICE(l->data);
         gchar* display = gst_device_get_display_name(device);
