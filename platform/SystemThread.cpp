@@ -15,7 +15,9 @@
 
 namespace {
 std::mutex g_abandonedLock;
-std::vector<SystemThread*> g_abandoned;  // kept reachable on purpose, never freed
+// Abandoned workers stay reachable for the rest of the process (the list
+// itself is never destroyed, so no exit-time destructor frees it either).
+std::vector<SystemThread*>* g_abandoned = new std::vector<SystemThread*>();
 std::atomic<int> g_abandonedCount{0};
 
 uint32_t CurrentTid() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
@@ -230,7 +232,7 @@ void SystemThread::Dispose(SystemThread* thread) {
     if (!thread) return;
     if (thread->IsAbandoned()) {
         std::lock_guard<std::mutex> g(g_abandonedLock);
-        g_abandoned.push_back(thread);
+        g_abandoned->push_back(thread);
         return;
     }
     delete thread;

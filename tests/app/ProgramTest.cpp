@@ -44,6 +44,15 @@ TEST_F(ProgramTest, LogsTheStartUpLinesOnStandardError) {
           " INFO: Detected 0 audio devices"})
         EXPECT_TRUE(out.contains(line)) << line;
     EXPECT_TRUE(out.contains(QRegularExpression(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]  INFO: )")));
+    // Each worker is fully started before the next: master, network, system engine.
+    ASSERT_TRUE(program->WaitForLine("System thread starting: Script"));
+    out = program->Output();
+    int master = out.indexOf("System thread starting: Application");
+    int network = out.indexOf("System thread starting: Network");
+    int script = out.indexOf("System thread starting: Script");
+    EXPECT_LT(master, network);
+    EXPECT_LT(network, script);
+    EXPECT_LT(out.indexOf("Detected 0 audio devices"), network) << "the master's start hook ran first";
 }
 
 TEST_F(ProgramTest, SecondInstanceExitsWithMinusOneAndLeavesTheConfigurationAlone) {
@@ -71,8 +80,14 @@ TEST_F(ProgramTest, TerminateEndsThroughTheOrderlyExitWithCodeZero) {
     ASSERT_TRUE(program->Running());
     EXPECT_EQ(program->Terminate(), 0);
     QString out = program->Output();
+    // Inputs stop first, the master thread last.
+    int script = out.indexOf("System thread completed: Script");
+    int network = out.indexOf("System thread completed: Network");
+    int master = out.indexOf("System thread completed: Application");
+    EXPECT_GE(script, 0);
+    EXPECT_GT(network, script);
+    EXPECT_GT(master, network);
     EXPECT_TRUE(out.contains("System thread finished: Application"));
-    EXPECT_TRUE(out.contains("System thread completed: Application"));
     EXPECT_TRUE(out.contains(" INFO: Quilvane Version 1.0.0.0 is finished"));
     EXPECT_FALSE(out.contains("terminated"));
     // The orderly exit saved the window state.
