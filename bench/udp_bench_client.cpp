@@ -45,55 +45,58 @@ class Socket {
 };
 }  // namespace
 
-LatencyResult MeasureLatency(uint16_t port, int count) {
+double Samples::Percentile(double q) const {
+    if (roundTripUs.empty())
+        return 0;
+    std::vector<double> sorted = roundTripUs;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t at = static_cast<size_t>(q * static_cast<double>(sorted.size()));
+    return sorted[std::min(sorted.size() - 1, at)];
+}
+
+void MeasureLatency(uint16_t port, int count, Samples& out) {
     Socket s(port);
-    LatencyResult r;
-    for (int i = 0; i < 1000; ++i) {  // warm-up
+    for (int i = 0; i < 200; ++i) {  // warm-up
         s.Send(i);
         s.Receive(500);
     }
-    std::vector<double> us;
-    us.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
         s.Send(i);
         if (!s.Receive(500)) {
-            ++r.lost;
+            ++out.lost;
             continue;
         }
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        out.roundTripUs.push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    if (us.empty())
-        return r;
-    std::sort(us.begin(), us.end());
-    r.medianUs = us[us.size() / 2];
-    r.p99Us = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-    return r;
 }
 
-RateResult MeasureRate(uint16_t port, int window, double seconds) {
+void MeasureRate(uint16_t port, int window, double seconds, Samples& out) {
     Socket s(port);
-    RateResult r;
     long inFlight = 0;
+    long sent = 0;
+    long answered = 0;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
         while (inFlight < window) {
-            s.Send(r.sent++);
+            s.Send(sent++);
             ++inFlight;
         }
         if (s.Receive(500)) {
-            ++r.answered;
+            ++answered;
             --inFlight;
         } else {
             inFlight = 0;  // the whole window is lost; start a new one
         }
     }
     while (inFlight > 0 && s.Receive(500)) {
-        ++r.answered;
+        ++answered;
         --inFlight;
     }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    r.perSecond = static_cast<double>(r.answered) / elapsed;
-    return r;
+    out.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    out.sent += sent;
+    out.answered += answered;
+    out.lost += sent - answered;
 }

@@ -1,23 +1,25 @@
 #pragma once
 // The benchmark's client: round-trip latency of single commands and the
 // sustained rate of a window of commands in flight, counting lost replies.
+// Results accumulate over several rounds so that two servers can be
+// measured in alternation under the same machine load.
 
 #include <cstdint>
+#include <vector>
 
-struct LatencyResult {
-    double medianUs = 0;
-    double p99Us = 0;
-    long lost = 0;
+struct Samples {
+    std::vector<double> roundTripUs;
+    long lost = 0;       // replies that never came (both measurements)
+    long sent = 0;       // commands sent by the rate measurement
+    long answered = 0;   // ... and answered
+    double seconds = 0;  // time spent in the rate measurement
+
+    double Percentile(double q) const;
+    double PerSecond() const { return seconds > 0 ? answered / seconds : 0; }
 };
 
-struct RateResult {
-    double perSecond = 0;
-    long sent = 0;
-    long answered = 0;
-};
-
-// `count` sequential round trips ("hello<n>") after a warm-up.
-LatencyResult MeasureLatency(uint16_t port, int count);
+// `count` sequential round trips ("hello<n>"), after a short warm-up.
+void MeasureLatency(uint16_t port, int count, Samples& out);
 // `window` commands kept in flight for `seconds`; a reply not back within
 // 500 ms counts as lost.
-RateResult MeasureRate(uint16_t port, int window, double seconds);
+void MeasureRate(uint16_t port, int window, double seconds, Samples& out);

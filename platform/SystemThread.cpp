@@ -13,6 +13,10 @@
 
 #include "platform/Log.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 std::mutex g_abandonedLock;
 // Abandoned workers stay reachable for the rest of the process (the list
@@ -233,6 +237,9 @@ void SystemThread::Dispose(SystemThread* thread) {
     if (thread->IsAbandoned()) {
         std::lock_guard<std::mutex> g(g_abandonedLock);
         g_abandoned->push_back(thread);
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_ignore_object(thread);  // deliberately never freed
+#endif
         return;
     }
     delete thread;

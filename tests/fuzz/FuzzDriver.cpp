@@ -1,5 +1,7 @@
-// A small stand-in for libFuzzer's main(), so the fuzz target also runs
+// A small stand-in for libFuzzer's main(), so the fuzz targets also run
 // with g++: it replays corpus files and, on request, mutates them at random.
+// Every target built with it (fuzz_command, fuzz_script) takes the same
+// arguments:
 //
 //   fuzz_command DIR_OR_FILE...                  replay every file once (ctest does this)
 //   fuzz_command -runs=N [-seed=S] DIR...        then N mutated inputs
