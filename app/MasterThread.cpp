@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <poll.h>
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "app/Globals.h"
 #include "app/Settings.h"
@@ -14,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/MainHub.h"
 #include "platform/ProcessSignals.h"
+#include "playback/PlayStation.h"
 
 MasterThread::MasterThread() : SystemThread("Application", 1000) {
     m_clock = [] { return QDateTime::currentDateTime(); };
@@ -108,9 +111,26 @@ void MasterThread::BuildAudioDeviceList() {
 }
 
 void MasterThread::CreateStations() {
-    // Stations join here with the playback work; until then the table stays
-    // empty and the stations-ready code is still posted.
+    // Station i serves screen i + 1; each is running before the next is made.
     app::stationCount.store(0);
+    const int count = std::min(app::screenCount.load(), kMaxScreens);
+    for (int i = 0; i < count; ++i) {
+        auto* station = new PlayStation(app::screens[i].name, i);
+        station->Start();
+        station->ApplyScreen(app::screens[i]);
+        app::stations[i] = station;
+        app::stationCount.store(i + 1);
+    }
 }
 
-void MasterThread::StopStations() {}
+void MasterThread::StopStations() {
+    // Every station is stopped before any is deleted: a station that is still
+    // closing may raise events that reach the other stations' script engines.
+    const int count = std::min(app::stationCount.load(), kMaxScreens);
+    for (int i = 0; i < count; ++i)
+        if (app::stations[i])
+            app::stations[i]->Stop(10000, msg::Close);
+    app::stationCount.store(0);
+    for (int i = 0; i < count; ++i)
+        SystemThread::Dispose(std::exchange(app::stations[i], nullptr));
+}

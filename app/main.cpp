@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/ProcessSignals.h"
 #include "platform/SystemThread.h"
+#include "ui/BlockingCall.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     int exitCode = -1;
     if (StartApplication(mainWindow, logWindow, switches.kiosk, switches.clean)) {
         exitCode = application.exec();
+        // Workers waiting for an answer from the main thread get none from here on.
+        guicall::Close();
         // Lines already on their way to the window are shown before it stops showing any.
         QCoreApplication::sendPostedEvents(logWindow);
         logcore::SetForwarding(false);

@@ -1,5 +1,8 @@
 // The set of script engines that stop requests and events go to.
+#include <algorithm>
+
 #include "app/Globals.h"
+#include "playback/PlayStation.h"
 #include "script/ScriptThread.h"
 
 namespace {
@@ -7,10 +10,11 @@ template <typename Action>
 void ForEachEngine(Action action) {
     if (app::scriptThread)
         action(app::scriptThread);
-    // EXTENSION POINT (screen engines): every station's own ScriptThread
-    // belongs here too, e.g. for i < app::stationCount:
-    //     if (app::stations[i] && app::stations[i]->ScriptEngine()) action(...);
-    // to be filled in when PlayStation exists.
+    // Every station's own engine, while the station has it (the action only posts).
+    const int count = std::min(app::stationCount.load(), kMaxScreens);
+    for (int i = 0; i < count; ++i)
+        if (PlayStation* station = app::stations[i])
+            station->WithScriptEngine(action);
 }
 }  // namespace
 

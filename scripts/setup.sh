@@ -15,6 +15,8 @@ PACKAGES=(
   # run time
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-tools
+  # demo and test media: x264enc (ugly), timeoverlay/textoverlay (x)
+  gstreamer1.0-plugins-ugly gstreamer1.0-x
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   # tests
   xvfb xauth pulseaudio pulseaudio-utils iproute2 util-linux

@@ -1,64 +1,137 @@
 #pragma once
 // The console and the hub through which every worker reaches the user
-// interface: posted codes arrive at handle_PostMessage as queued calls.
+// interface: posted codes arrive at handle_PostMessage as queued calls, the
+// other "handle_" slots are queued or blocking queued calls (see
+// ui/MainCalls.h for the helpers other threads use).
+//
+// Everything here runs on the main thread; every field below belongs to it.
 
+#include <QDateTime>
+#include <QFont>
 #include <QMainWindow>
+#include <QRect>
+#include <QTime>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 class LogWindow;
+class PlayStation;
 class QAction;
 class QComboBox;
+class QFileSystemWatcher;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
-class QFileSystemWatcher;
+class UpdateAgent;
+
+// The media folders, in the order they are watched.
+enum class MediaFolder { Script = 0, Video = 1, Image = 2 };
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(LogWindow* logWindow, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    bool Closing() const { return m_closing; }
-    int Ticks() const { return m_tick; }
-    QMenu* MediaMenu() const { return m_menuMedia; }
-    QStringList ImportEntries() const;  // texts of the "Import Drive" entries
+    static constexpr int kFirstInterval = 100;  // ms, ticks 1 and 2
+    static constexpr int kTickInterval = 250;   // ms, from tick 2 on
+    static constexpr int kClockHoldTicks = 4;   // MIDI clock shown without timecode
+    static constexpr int kRefreshTicks = 4;     // folder lists refreshed at most this often
 
-public slots:
+    // Observers (main thread).
+    bool Closing() const { return m_closing; }
+    bool Completed() const { return m_completed; }
+    int Ticks() const { return m_tick; }
+    int TimerInterval() const { return m_timer.interval(); }
+    QMenu* MediaMenu() const { return m_menuMedia; }
+    QMenu* TrayMenu() const { return m_trayMenu; }
+    QStringList ImportEntries() const;  // texts of the "Import Drive" entries
+    QString MidiClockText() const;
+    // How often each folder's list has been refreshed.
+    int ListRefreshes(MediaFolder folder) const { return m_refreshes[static_cast<int>(folder)]; }
+    int PendingChanges(MediaFolder folder) const { return m_changes[static_cast<int>(folder)]; }
+    UpdateAgent* Updates() const { return m_updates; }
+    QFont ApplicationFont() const { return m_appFont; }
+
+    // Injection points for tests: what ends the event loop, and the mount
+    // table read when the interface completes.
+    void SetQuitAction(std::function<void()> quit) { m_quit = std::move(quit); }
+    void SetMountTable(const QString& path) { m_mountTable = path; }
+
+    // Watches the three media folders again (also after the configuration dialog).
+    void ArmFolderWatchers();
+    // Refills the screen choice from the screen table.
+    void FillScreenChoice();
+
+  public slots:
     void handle_PostMessage(uint uMessage, quintptr wParam, qintptr lParam);
-    void handle_TrayMenu();
-    void handle_MediaMenu();
+    void handle_PopupMessage(QtMsgType argType, QString argHeader, QString argMessage);
+    void handle_QueryStatus(int iScreen);
+    void handle_QueryConfig();
+    void handle_ModifyConfig(QByteArray rawJson);
+    void handle_ClockMessage(QTime timecode);
+    void handle_ScreenConfig();
+    void handle_HelpClosed();
     void handle_DiskChanged(const QString& path);
+    void handle_MediaMenu();
+    void handle_TrayMenu();
+    void handle_HelpKey();
+
     void choicePickScreen(int index);
     void buttonStopAllScreens();
     void buttonClearAllOverlays();
     void buttonStopAllScripts();
 
     void on_actionLogToggle_triggered(bool checked);
+    void on_actionNetwork_triggered();
+    void on_actionFont_triggered();
+    void on_actionConfig_triggered();
     void on_actionExit_triggered();
+    void on_actionUpdate_triggered();
     void on_actionAbout_triggered();
 
     void ShowConsole();
     void HideConsole();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
+    // Form (MainWindowForm.cpp).
     void BuildForm();
+    QWidget* BuildScreenGroup(QWidget* parent);
+    QWidget* BuildSystemGroup(QWidget* parent);
+    QWidget* BuildClockGroup(QWidget* parent);
+    void BuildTabs(QWidget* parent);
     void BuildMenus();
+    void BuildTray();
+
+    // Life cycle (MainWindowLifecycle.cpp).
     void CompleteInterface();
-    void OnTimer();
-    void Exit(bool forced);
-    void DriveChanged(bool inserted, const QString& root);
-    void ArmFolderWatchers();
+    void ReadWindowState();
     void ApplyWindowGeometry();
+    void OnTimer();
+    void CheckClockEvents(const QDateTime& now);
+    void Exit();
+    void SaveWindowState();
+
+    // Console (MainWindowConsole.cpp).
+    void ToggleConsole();
+    void HomeConsole();
+    void BringToFront();
     void SetKioskCursor(bool blank);
 
-    LogWindow* m_log;  // all fields: main thread only
+    // Folders and drives.
+    void RefreshList(MediaFolder folder);
+    void DriveChanged(bool inserted, const QString& root);
+    void AddMountedDrives();
+    void OpenImport(const QString& root);
+
+    void UnknownCode(uint uMessage, quintptr wParam, qintptr lParam);
+
+    LogWindow* m_log;
     QComboBox* m_screenChoice = nullptr;
     QLabel* m_midiClock = nullptr;
     QTabWidget* m_tabs = nullptr;
@@ -67,17 +140,40 @@ private:
     QMenu* m_menuHelp = nullptr;
     QMenu* m_trayMenu = nullptr;
     QAction* m_actionLogToggle = nullptr;
+    QAction* m_actionLaunch = nullptr;
+    QAction* m_actionShare = nullptr;
+    QAction* m_actionUpdate = nullptr;
     QAction* m_trayHideConsole = nullptr;
     QAction* m_trayShowConsole = nullptr;
     QAction* m_trayHideLog = nullptr;
     QAction* m_trayShowLog = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
+    UpdateAgent* m_updates = nullptr;
     QTimer m_timer;
+    std::function<void()> m_quit;
+    QString m_mountTable = QStringLiteral("/proc/self/mounts");
+
+    // Window state read when the interface completes.
+    QRect m_savedGeometry;  // Window.X/Y/W/H of group "MainWindow"
+    QFont m_appFont;
+
     int m_tick = 0;
     int m_lastMinute = -1;
-    int m_changeCounters[3] = {0, 0, 0};  // script, video, image folders
-    bool m_closing = false;
+    int m_clockTick = -1;            // tick at which the last timecode arrived; -1 none
+    int m_lastFrame = -1;            // frame number of the last timecode processed
+    int m_changes[3] = {0, 0, 0};    // change counters: script, video, image
+    int m_refreshes[3] = {0, 0, 0};  // list refreshes done, per folder
+    bool m_closing = false;          // set by Exit and by the forced exit
+    bool m_exited = false;           // the exit sequence has run
     bool m_completed = false;
     bool m_cursorBlanked = false;
+    bool m_sharing = false;  // network sharing switched on (never without its dialog)
 };
+
+namespace ui {
+// Main thread: the station chosen in the screen choice (nullptr without
+// screens) and its index (-1 without screens).
+PlayStation* CurrentStation();
+int CurrentScreenIndex();
+}  // namespace ui

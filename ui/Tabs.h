@@ -4,12 +4,10 @@
 
 #include <QWidget>
 
-#define QV_DECLARE_TAB(Name)                                          \
-    class Name : public QWidget {                                     \
-    public:                                                           \
-        explicit Name(QWidget* parent = nullptr) : QWidget(parent) {  \
-            setObjectName(#Name);                                     \
-        }                                                             \
+#define QV_DECLARE_TAB(Name)                                                                 \
+    class Name : public QWidget {                                                            \
+      public:                                                                                \
+        explicit Name(QWidget* parent = nullptr) : QWidget(parent) { setObjectName(#Name); } \
     };
 
 QV_DECLARE_TAB(tabVideoControl)

@@ -1,0 +1,176 @@
+#include "playback/PlayStation.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/ScreenSurface.h"
+#include "playback/FaderThread.h"
+#include "playback/ImageWindow.h"
+#include "script/ScriptThread.h"
+
+namespace {
+int ClampStep(int step) {
+    return std::clamp(step, 1, 255);
+}
+uint32_t ClampDelay(uint32_t delay) {
+    return std::clamp<uint32_t>(delay, 1, 1000);
+}
+}  // namespace
+
+QString SyncGroupText(int group) {
+    if (group <= 0 || group > 32)
+        return QStringLiteral("None");
+    return QStringLiteral("Group %1").arg(group);
+}
+
+PlayStation::PlayStation(const QString& name, int index)
+    : SystemThread(name, kInfinite), m_index(index) {
+    m_record.name = name;
+}
+
+PlayStation::~PlayStation() = default;
+
+// ---- Operations (any thread) ----
+
+void PlayStation::ApplyScreen(const ScreenRecord& record) {
+    {
+        std::lock_guard<std::mutex> g(m_requestLock);
+        m_record = record;
+        m_recordApplied = true;
+    }
+    SetName(record.name);
+    Post(stationmsg::Resize);
+    Post(stationmsg::Wipe, 0);
+}
+
+void PlayStation::Play(const QString& file, player::Time start, player::Time end, uint32_t volume,
+                       bool loop, int sync) {
+    if (file.isEmpty())
+        return;
+    {
+        std::lock_guard<std::mutex> g(m_requestLock);
+        m_playRequest = {file, start, end, volume, loop};
+    }
+    SetSyncGroup(sync);
+    Post(stationmsg::Play);
+}
+
+void PlayStation::Queue(const QString& file, player::Time start, player::Time end, uint32_t volume,
+                        bool loop) {
+    if (file.isEmpty())
+        return;
+    {
+        std::lock_guard<std::mutex> g(m_requestLock);
+        m_queueRequest = {file, start, end, volume, loop};
+    }
+    Post(stationmsg::Queue);
+}
+
+void PlayStation::FadeTo(const QString& file, player::Time start, player::Time end, uint32_t volume,
+                         bool loop, int sync, int step, uint32_t delay) {
+    if (file.isEmpty())
+        return;
+    {
+        std::lock_guard<std::mutex> g(m_requestLock);
+        m_fadeRequest = {file, start, end, volume, loop};
+    }
+    SetSyncGroup(sync);
+    Post(stationmsg::FadeTo, static_cast<uintptr_t>(step), static_cast<intptr_t>(delay));
+}
+
+void PlayStation::Stop() {
+    LeaveSyncGroup();
+    Post(stationmsg::Stop);
+}
+
+bool PlayStation::ShowImage(const QString& path) {
+    QImage image = ImageWindow::LoadImageFile(path);
+    if (image.isNull() || !m_overlay)
+        return false;
+    m_overlay->SetImageLayer(image);
+    Post(stationmsg::RenderOverlay);
+    return true;
+}
+
+void PlayStation::SetOverlayColor(int alpha, int red, int green, int blue) {
+    if (m_overlay)
+        m_overlay->SetColorLayer(ImageWindow::kColorAlpha, alpha, red, green, blue);
+    Post(stationmsg::RenderOverlay);
+}
+
+void PlayStation::ClearOverlayColor() {
+    if (m_overlay)
+        m_overlay->ClearLayers();
+    Post(stationmsg::RenderOverlay);
+}
+
+void PlayStation::SetOverlayText(const QString& text) {
+    if (m_overlay)
+        m_overlay->SetText(text);
+    Post(stationmsg::RenderOverlay);
+}
+
+void PlayStation::FadeOut(const QColor& colour, int step, uint32_t delay) {
+    if (m_fader)
+        m_fader->StartColorFade(colour, ClampStep(step), ClampDelay(delay), FaderThread::kModeOut);
+}
+
+void PlayStation::FadeIn(const QColor& colour, int step, uint32_t delay) {
+    if (m_fader)
+        m_fader->StartColorFade(colour, ClampStep(step), ClampDelay(delay), FaderThread::kModeIn);
+}
+
+// ---- Thread hooks ----
+
+void PlayStation::OnStart() {
+    const QString name = Name();
+    const int screen = m_index + 1;
+    m_surface = new ScreenSurface(name);
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        m_players[slot] = new VideoPlayer(this, m_surface,
+                                          name + QStringLiteral(" Video %1").arg(slot + 1), slot);
+        m_players[slot]->SetEndNotice([this](uint32_t ended, uint64_t clockNs) {
+            StartQueuedAt(static_cast<int>(ended), clockNs);
+        });
+    }
+    m_overlay = new ImageWindow(m_surface, m_width, m_height);
+    m_fader = new FaderThread(name + " Fader", this, m_overlay, m_surface, screen);
+    m_fader->Start();
+    auto* script = new ScriptThread(name + " Script", screen);
+    script->Start();
+    {
+        std::lock_guard<std::mutex> g(m_scriptLock);
+        m_script = script;
+    }
+    PublishStatus();
+}
+
+void PlayStation::OnFinish() {
+    for (VideoPlayer*& p : m_players) {
+        p->CloseSession(player::Closed);
+        delete p;
+        p = nullptr;
+    }
+    PublishStatus();
+    ScriptThread* script;
+    {
+        std::lock_guard<std::mutex> g(m_scriptLock);
+        script = std::exchange(m_script, nullptr);
+    }
+    script->Stop(5000, msg::Quit);
+    SystemThread::Dispose(script);
+    m_fader->SetRunning(false);
+    m_fader->Stop(5000);
+    SystemThread::Dispose(m_fader);
+    m_fader = nullptr;
+    delete m_overlay;
+    m_overlay = nullptr;
+    delete m_surface;  // the window goes on the GUI thread later; nothing waits for it
+    m_surface = nullptr;
+}
+
+void PlayStation::OnMessage(const ThreadMessage& message) {
+    if (!HandleRequest(message))
+        HandleReport(message);
+    PublishStatus();
+}

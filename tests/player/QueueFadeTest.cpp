@@ -1,0 +1,91 @@
+// Both slots of a station: a queued file taking over at the end of the one
+// on air, and a cross-fade to another file.
+#include <mutex>
+
+#include "StationFixture.h"
+#include "platform/ScreenSurface.h"
+
+namespace {
+const QColor kRed = clips::Red2s().colour;
+const QColor kGreen = clips::Green1s().colour;
+const QColor kBlue = clips::Blue3s().colour;
+
+// Every picture the screen composes, read back as it changes.
+class PictureLog {
+  public:
+    explicit PictureLog(ScreenSurface* surface) : m_surface(surface) {
+        surface->SetChangeObserver([this] {
+            FrameMark m = clips::ReadFrame(m_surface->Grab());
+            std::lock_guard<std::mutex> g(m_lock);
+            m_marks.push_back(m);
+        });
+    }
+    ~PictureLog() { m_surface->SetChangeObserver(nullptr); }
+    std::vector<FrameMark> Marks() {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_marks;
+    }
+
+  private:
+    ScreenSurface* m_surface;
+    std::mutex m_lock;
+    std::vector<FrameMark> m_marks;
+};
+}  // namespace
+
+TEST_F(StationTest, QueuedFileFollowsWithoutABlankAndRaisesQueue) {
+    const QString green = Clip(clips::Green1s());
+    const QString red = Clip(clips::Red2s());
+    PlayStation* s = AddStation();
+    PictureLog pictures(s->Surface());
+    PlayNow(s, green);
+    ASSERT_TRUE(WaitForFrame(s, kGreen, 0, 20));
+    s->Queue(red, 0, 0, 100, false);
+    ASSERT_TRUE(WaitUntil([&] { return s->Status().playNext == "red-2s.mp4"; }));
+    EXPECT_EQ(s->Status().playFile, "green-1s.mp4");
+
+    ASSERT_TRUE(WaitForFrame(s, kRed, 0, 40, 3000));
+    ASSERT_TRUE(log->WaitFor("EVENT 1 1", 1000));
+    EXPECT_EQ(log->Count("EVENT 2 1"), 0) << "the end of the first file raised VIDEO";
+    EXPECT_EQ(s->Status().playFile, "red-2s.mp4");
+    EXPECT_EQ(s->Status().playNext, "");
+
+    // From the first green picture to the first red one, every picture is a
+    // frame of one of the two files: never the wipe colour in between.
+    const std::vector<FrameMark> marks = pictures.Marks();
+    size_t i = 0;
+    while (i < marks.size() && !(marks[i].valid && clips::Near(marks[i].colour, kGreen))) ++i;
+    int lastGreen = -1, firstRed = -1;
+    for (; i < marks.size() && firstRed < 0; ++i) {
+        ASSERT_TRUE(marks[i].valid) << "picture " << i << " is not a frame";
+        if (clips::Near(marks[i].colour, kRed))
+            firstRed = marks[i].number;
+        else if (clips::Near(marks[i].colour, kGreen))
+            lastGreen = marks[i].number;
+    }
+    EXPECT_GE(lastGreen, 28);
+    EXPECT_EQ(firstRed, 0);
+
+    // The queued file's own end is an ordinary end.
+    EXPECT_TRUE(log->WaitFor("EVENT 2 1", 4000));
+}
+
+TEST_F(StationTest, FadeToCrossFadesThenStopsTheOldFileAndRaisesFader) {
+    const QString green = Clip(clips::Green1s());
+    PlayStation* s = AddStation();
+    PlayNow(s, Clip(clips::Blue3s()));
+    ASSERT_TRUE(WaitForFrame(s, kBlue, 3, 60));
+    s->FadeTo(green, 0, 0, 100, true, 0, 51, 40);
+    ASSERT_TRUE(log->WaitFor("EVENT 3 1", 3000));
+    EXPECT_EQ(log->Count("Video fade finished: Screen 1 Fader"), 1);
+    ASSERT_TRUE(log->WaitFor("STOP STATE", 2000));
+    EXPECT_EQ(log->Count("Stop()<Screen 1 Video 1>"), 1);
+    const StationStatus st = s->Status();
+    EXPECT_EQ(st.activeSlot, 1);
+    EXPECT_EQ(st.playFile, "green-1s.mp4");
+    EXPECT_TRUE(st.isPlaying);
+    EXPECT_EQ(st.idleState, player::Closed);
+    EXPECT_TRUE(WaitForFrame(s, kGreen, 0, 29));
+    EXPECT_EQ(s->Surface()->Stacking(), stacking::SlotOneOnTop);
+    EXPECT_EQ(s->Surface()->LayerAlpha(1), 255);
+}

@@ -1,0 +1,99 @@
+// Removable drives in the Media menu.
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+
+#include "UiFixture.h"
+#include "app/Settings.h"
+#include "platform/MainHub.h"
+
+namespace {
+// The master thread hands each mount point over as a heap string.
+intptr_t Heap(const QString& s) {
+    return reinterpret_cast<intptr_t>(new QString(s));
+}
+}  // namespace
+
+TEST_F(UiTest, TwoDrivesInsertedAndOneRemovedLeaveOneImportEntry) {
+    Complete();
+    Post(code::DriveChanged, 1, Heap("/media/kiosk/USB1"));
+    Post(code::DriveChanged, 1, Heap("/media/kiosk/USB2"));
+    EXPECT_EQ(window->ImportEntries(),
+              QStringList({"Import Drive /media/kiosk/USB1", "Import Drive /media/kiosk/USB2"}));
+    Post(code::DriveChanged, 0, Heap("/media/kiosk/USB1"));
+    EXPECT_EQ(window->ImportEntries(), QStringList({"Import Drive /media/kiosk/USB2"}));
+    EXPECT_TRUE(log->WaitFor("INFO|Removable drive /media/kiosk/USB1 inserted"));
+    EXPECT_TRUE(log->WaitFor("INFO|Removable drive /media/kiosk/USB2 inserted"));
+    EXPECT_TRUE(log->WaitFor("INFO|Removable drive /media/kiosk/USB1 ejected"));
+    // The Media menu keeps its own actions ahead of the drives.
+    QStringList names;
+    for (QAction* a : window->MediaMenu()->actions()) names << a->objectName();
+    EXPECT_EQ(names.mid(0, 2), QStringList({"actionShare", "actionExport"}));
+}
+
+TEST_F(UiTest, ADriveReportedTwiceHasOneEntryAndAnUnknownRemovalChangesNothing) {
+    Complete();
+    Post(code::DriveChanged, 1, Heap("/media/a"));
+    Post(code::DriveChanged, 1, Heap("/media/a"));
+    EXPECT_EQ(window->ImportEntries().size(), 1);
+    Post(code::DriveChanged, 0, Heap("/media/b"));
+    EXPECT_EQ(window->ImportEntries().size(), 1);
+    Post(code::DriveChanged, 1, 0);  // no string at all
+    EXPECT_TRUE(log->WaitFor("WARN|Removable drive notice without a drive"));
+    EXPECT_EQ(window->ImportEntries().size(), 1);
+}
+
+TEST_F(UiTest, RemovableVolumesMountedAtCompletionGetTheirEntries) {
+    QFile mounts(Dir("mounts"));
+    ASSERT_TRUE(mounts.open(QIODevice::WriteOnly));
+    mounts.write(
+        "/dev/nvme0n1p2 / ext4 rw 0 0\n"
+        "/dev/sdz1 /media/kiosk/STICK vfat rw 0 0\n"
+        "server:/share /mnt/share nfs rw 0 0\n"
+        "/dev/sdy1 /run/media/kiosk/CARD exfat rw 0 0\n");
+    mounts.close();
+    Complete();
+    EXPECT_EQ(window->ImportEntries(), QStringList({"Import Drive /media/kiosk/STICK",
+                                                    "Import Drive /run/media/kiosk/CARD"}));
+    EXPECT_TRUE(log->WaitFor("Removable drive /media/kiosk/STICK inserted"));
+}
+
+TEST_F(UiTest, AnUnreadableMountTableIsLogged) {
+    window->SetMountTable(Dir("no-such-mounts"));
+    Complete();
+    EXPECT_TRUE(log->WaitFor("WARN|Unable to read the mount table"));
+    EXPECT_TRUE(window->ImportEntries().isEmpty());
+}
+
+TEST_F(UiTest, ImportOfADriveThatWentAwayIsLoggedNotOpened) {
+    Complete();
+    const QString stick = Dir("stick");
+    QDir().mkpath(stick);
+    Post(code::DriveChanged, 1, Heap(stick));
+    QAction* entry = nullptr;
+    for (QAction* a : window->MediaMenu()->actions())
+        if (a->data().toString() == stick)
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(QDir(stick).removeRecursively());  // unmounted before the operator chose it
+    entry->trigger();
+    EXPECT_TRUE(log->WaitFor("WARN|Removable drive " + stick + " is no longer available"));
+}
+
+TEST_F(UiTest, InsertionWithTheConsoleShownOffersTheImportAtOnce) {
+    Complete();
+    ASSERT_TRUE(WaitTicks(1));
+    ASSERT_TRUE(window->isVisible());
+    const QString stick = Dir("stick");
+    QDir().mkpath(stick);
+    Post(code::DriveChanged, 1, Heap(stick));
+    EXPECT_TRUE(log->WaitFor("Media import from " + stick));
+    app::config.importPopup = false;
+    const QString other = Dir("other");
+    QDir().mkpath(other);
+    Post(code::DriveChanged, 1, Heap(other));
+    log->Pump(20);
+    EXPECT_EQ(log->Count("Media import from " + other), 0);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// How other threads reach the main window's request slots. The queries wait
+// until the main thread has answered (see ui/BlockingCall.h: on the main
+// thread they run at once, and after the event loop has ended they return
+// empty at once). Without a main window they return empty and do nothing.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QTime>
+#include <QtGlobal>
+#include <optional>
+
+namespace mainwindow {
+// Any thread: the status document after "midi_clock" and screen `screen`'s
+// status (0-based; out of range adds none) were filled in.
+std::optional<QJsonObject> QueryStatus(int screen);
+// Any thread: the configuration document, freshly filled.
+std::optional<QJsonObject> QueryConfig();
+// Any thread: hands a JSON request to the trigger tables and the screen
+// setup; false when the main window did not take it.
+bool ModifyConfig(const QByteArray& rawJson);
+// Any thread: shows a message box and waits until it is closed.
+bool PopupMessage(QtMsgType type, const QString& header, const QString& message);
+// Any thread, without waiting: a MIDI timecode (frames in the milliseconds field).
+void ClockMessage(const QTime& timecode);
+}  // namespace mainwindow

@@ -1,0 +1,103 @@
+// Showing and hiding the console, kiosk mode, closing, the tray menu and the
+// log window toggle.
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QSettings>
+
+#include "app/Globals.h"
+#include "app/LogWindow.h"
+#include "playback/PlayStation.h"
+#include "ui/MainWindow.h"
+#include "ui/StationRequests.h"
+
+void MainWindow::ShowConsole() {
+    if (m_actionLogToggle->isChecked())
+        m_log->show();
+    BringToFront();
+    if (app::kioskMode.load()) {
+        SetKioskCursor(false);
+        app::kioskMode.store(false);
+        PostToStations(stationmsg::LeaveKiosk);
+    }
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+    QCursor::setPos(mapToGlobal(rect().center()));
+}
+
+void MainWindow::BringToFront() {
+    // The toolkit's counterpart of a top-most bounce: un-minimise and raise
+    // without moving or resizing; activation follows in ShowConsole.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (isVisible())
+        raise();
+}
+
+void MainWindow::HideConsole() {
+    if (m_actionLogToggle->isChecked())
+        m_log->hide();
+    hide();
+}
+
+void MainWindow::ToggleConsole() {
+    if (isVisible())
+        HideConsole();
+    else
+        ShowConsole();
+}
+
+void MainWindow::HomeConsole() {
+    ShowConsole();
+    move(10, 10);
+    m_log->move(40, 40);
+}
+
+void MainWindow::SetKioskCursor(bool blank) {
+    // An application-wide blank cursor covers every window of ours,
+    // including the screens' windows.
+    if (blank && !m_cursorBlanked) {
+        QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+        m_cursorBlanked = true;
+    } else if (!blank && m_cursorBlanked) {
+        QApplication::restoreOverrideCursor();
+        m_cursorBlanked = false;
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (isVisible())
+        HideConsole();
+    else
+        ShowConsole();
+}
+
+void MainWindow::handle_TrayMenu() {
+    const bool mainVisible = isVisible();
+    const bool logVisible = m_log->isVisible();
+    m_trayHideConsole->setVisible(mainVisible);
+    m_trayShowConsole->setVisible(!mainVisible);
+    m_trayHideLog->setVisible(logVisible);
+    m_trayShowLog->setVisible(!logVisible);
+}
+
+void MainWindow::on_actionLogToggle_triggered(bool checked) {
+    m_actionLogToggle->setChecked(checked);
+    if (checked)
+        m_log->show();
+    else
+        m_log->hide();
+    if (QSettings* s = app::settings) {
+        s->setValue("LogWindow/LogVisible", checked);
+        s->sync();
+    }
+}

@@ -1,0 +1,167 @@
+// Requests from other threads (status and configuration documents, popups,
+// MIDI timecode), the screen choice, the global buttons and the menu actions.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+
+#include "app/ConfigDialog.h"
+#include "app/Documents.h"
+#include "app/Globals.h"
+#include "app/Settings.h"
+#include "inputs/NetworkDialog.h"
+#include "platform/Log.h"
+#include "platform/MessageBox.h"
+#include "script/ScriptThread.h"
+#include "ui/AppFont.h"
+#include "ui/DialogStyle.h"
+#include "ui/MainWindow.h"
+#include "ui/StationRequests.h"
+#include "ui/UpdateAgent.h"
+
+void MainWindow::handle_QueryStatus(int iScreen) {
+    app::StatusDocument()["midi_clock"] = m_midiClock->text();
+    // For 0 <= iScreen < station count the Video Control tab adds that
+    // screen's status here.
+    Q_UNUSED(iScreen);
+}
+
+void MainWindow::handle_QueryConfig() {
+    QJsonObject& config = app::ConfigDocument();
+    config = QJsonObject();
+    // The trigger tables add their members here.
+    QJsonArray screens;
+    const int count = app::screenCount.load();
+    for (int i = 0; i < count; ++i) screens.append(ScreenRecordToJson(app::screens[i], i));
+    config["screens"] = screens;
+}
+
+void MainWindow::handle_ModifyConfig(QByteArray rawJson) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(rawJson, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        SystemLog(QtWarningMsg, "Invalid configuration request: %1",
+                  error.error != QJsonParseError::NoError ? error.errorString()
+                                                          : QStringLiteral("not an object"));
+        return;
+    }
+    // The trigger tables, then the screen setup, act on the verbs they know.
+    SystemLog(QtDebugMsg, "Configuration verb %1 has no handler",
+              document.object().value("verb").toString());
+}
+
+void MainWindow::handle_PopupMessage(QtMsgType argType, QString argHeader, QString argMessage) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (argType) {
+        case QtDebugMsg:
+            icon = QMessageBox::NoIcon;
+            break;
+        case QtWarningMsg:
+            icon = QMessageBox::Warning;
+            break;
+        case QtCriticalMsg:
+        case QtFatalMsg:
+            icon = QMessageBox::Critical;
+            break;
+        case QtInfoMsg:
+            icon = QMessageBox::Information;
+            break;
+    }
+    ShowMessageBox(icon, argHeader, argMessage, QMessageBox::Ok, QMessageBox::Ok, nullptr);
+}
+
+void MainWindow::handle_ClockMessage(QTime timecode) {
+    if (!timecode.isValid()) {
+        SystemLog(QtDebugMsg, "MIDI timecode outside the day ignored");
+        return;
+    }
+    // The frames travel in the milliseconds field.
+    const int frames = timecode.msec();
+    m_midiClock->setText(timecode.toString(QStringLiteral("hh:mm:ss")) + "." +
+                         QStringLiteral("%1").arg(frames, 2, 10, QLatin1Char('0')));
+    m_clockTick = m_tick;
+    m_lastFrame =
+        timecode.hour() * 108000 + timecode.minute() * 1800 + timecode.second() * 30 + frames;
+    // The MIDI clock triggers are tested here for this frame and the frames skipped.
+}
+
+void MainWindow::handle_ScreenConfig() {
+    FillScreenChoice();
+    // The System Control tab refreshes, and web clients get the event "screen", here.
+}
+
+void MainWindow::handle_HelpClosed() {}
+
+void MainWindow::handle_HelpKey() {
+    QString page;
+    for (QWidget* w = QApplication::focusWidget(); w && page.isEmpty(); w = w->parentWidget())
+        page = w->whatsThis();
+    if (page.isEmpty())
+        page = whatsThis();
+    SystemLog(QtInfoMsg, "Help page %1 requested: no help collection is installed", page);
+}
+
+void MainWindow::FillScreenChoice() {
+    const int previous = m_screenChoice->currentIndex();
+    {
+        QSignalBlocker block(m_screenChoice);
+        m_screenChoice->clear();
+        const int count = app::screenCount.load();
+        for (int i = 0; i < count; ++i)
+            m_screenChoice->addItem(
+                QStringLiteral("[%1] %2").arg(QString::number(i + 1), app::screens[i].name));
+        if (count > 0)
+            m_screenChoice->setCurrentIndex(previous >= 0 && previous < count ? previous : 0);
+    }
+    choicePickScreen(m_screenChoice->currentIndex());
+}
+
+void MainWindow::buttonStopAllScreens() {
+    StopAllStations();
+}
+
+void MainWindow::buttonClearAllOverlays() {
+    ClearAllStationOverlays();
+}
+
+void MainWindow::buttonStopAllScripts() {
+    StopAllScripts();
+}
+
+void MainWindow::on_actionNetwork_triggered() {
+    NetworkDialog dialog(this);
+    PrepareDialog(&dialog);
+    dialog.exec();
+}
+
+void MainWindow::on_actionFont_triggered() {
+    QFontDialog dialog(m_appFont, this);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setSizeGripEnabled(false);
+    PrepareDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_appFont = dialog.selectedFont();
+    ApplyApplicationFont(m_appFont);
+}
+
+void MainWindow::on_actionConfig_triggered() {
+    ConfigDialog dialog(this);
+    connect(&dialog, &ConfigDialog::foldersChanged, this, &MainWindow::ArmFolderWatchers);
+    dialog.exec();
+}
+
+void MainWindow::on_actionUpdate_triggered() {
+    m_updates->Check();
+}
+
+void MainWindow::on_actionAbout_triggered() {
+    const QString text = QStringLiteral("%1\nVersion %2\nBuilt %3 %4\nRunning as %5\nQt %6")
+                             .arg(app::productName, app::productVersion, __DATE__, __TIME__,
+                                  app::elevated ? "Administrator" : "User", qVersion());
+    ShowMessageBox(QMessageBox::Information, tr("About %1").arg(app::productName), text,
+                   QMessageBox::Ok, QMessageBox::Ok, this);
+}
