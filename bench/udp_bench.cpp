@@ -5,7 +5,11 @@
 // load hits both alike. The program is measured with debug logging off and
 // on (one DEBUG line per command, written by its main thread).
 //
-//   udp_bench [path/to/quilvane] [rounds]
+// Mode "status" measures the status command instead (it reads a station's
+// published state and formats its reply): against a program with two
+// screens, first idle, then with both screens playing a 720p clip.
+//
+//   udp_bench [path/to/quilvane] [rounds] [hello|status]
 
 #include <chrono>
 #include <cstdio>
@@ -21,9 +25,18 @@ constexpr int kRoundTrips = 4000;     // per round
 constexpr double kRateSeconds = 1.0;  // per round
 constexpr int kWindow = 16;
 
-void Round(uint16_t port, Samples& out) {
-    MeasureLatency(port, kRoundTrips, out);
-    MeasureRate(port, kWindow, kRateSeconds, out);
+void Round(uint16_t port, const std::string& command, Samples& out) {
+    MeasureLatency(port, command, kRoundTrips, out);
+    MeasureRate(port, command, kWindow, kRateSeconds, out);
+}
+
+// The program and the floor in alternating rounds.
+void Alternate(uint16_t program, uint16_t echo, const std::string& command, int rounds,
+               Samples& measured, Samples& floor) {
+    for (int i = 0; i < rounds; ++i) {
+        Round(echo, "", floor);
+        Round(program, command, measured);
+    }
 }
 
 void Print(const char* name, const Samples& s, const Samples* floor) {
@@ -64,14 +77,57 @@ bool Compare(const std::string& program, bool debug, int rounds) {
     Samples floor;
     Samples measured;
     const long before = peer.LogLines();
-    for (int i = 0; i < rounds; ++i) {
-        Round(echo.Port(), floor);
-        Round(peer.Port(), measured);
-    }
+    Alternate(peer.Port(), echo.Port(), "", rounds, measured, floor);
     const long during = peer.LogLines() - before;
     Print("echo server (floor)", floor, nullptr);
     Print(debug ? "program, debug log on" : "program, debug log off", measured, &floor);
     PrintLogLag(peer, before, during);
+    return true;
+}
+// Polls "status screen=<n>" until its reply names the file.
+bool WaitPlaying(uint16_t port, int screen, const std::string& file) {
+    const std::string line = "status screen=" + std::to_string(screen);
+    for (int i = 0; i < 100; ++i) {
+        if (AskOnce(port, line).find("FILE={" + file + "}") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+bool StatusMode(const std::string& program, int rounds) {
+    ProgramPeer peer(program, false, 2);
+    EchoPeer echo;
+    if (!peer.WaitReady(20000)) {
+        std::fprintf(stderr, "program did not answer on its command port: %s\n", program.c_str());
+        return false;
+    }
+    std::printf("reply: %s", AskOnce(peer.Port(), "status").c_str());
+    Samples floor, idle;
+    long before = peer.LogLines();
+    Alternate(peer.Port(), echo.Port(), "status", rounds, idle, floor);
+    Print("echo server (floor)", floor, nullptr);
+    Print("status, screens idle", idle, &floor);
+    PrintLogLag(peer, before, peer.LogLines() - before);  // one "Handling Status" line each
+
+    const std::string clip = "bench720.mp4";
+    if (!MakeClip(peer.Home() + "/" + clip, 1280, 720, 5)) {
+        std::printf("no 720p clip could be made (gst-launch-1.0); playing case skipped\n");
+        return true;
+    }
+    for (int screen : {1, 2})
+        AskOnce(peer.Port(), "play " + clip + " loop=1 screen=" + std::to_string(screen));
+    if (!WaitPlaying(peer.Port(), 1, clip) || !WaitPlaying(peer.Port(), 2, clip)) {
+        std::printf("the screens did not start playing; playing case skipped\n");
+        return true;
+    }
+    std::printf("reply: %s", AskOnce(peer.Port(), "status").c_str());
+    Samples floor2, playing;
+    before = peer.LogLines();
+    Alternate(peer.Port(), echo.Port(), "status", rounds, playing, floor2);
+    Print("echo server (floor)", floor2, nullptr);
+    Print("status, both playing 720p", playing, &floor2);
+    PrintLogLag(peer, before, peer.LogLines() - before);
     return true;
 }
 }  // namespace
@@ -79,6 +135,9 @@ bool Compare(const std::string& program, bool debug, int rounds) {
 int main(int argc, char** argv) {
     const std::string program = argc > 1 ? argv[1] : QUILVANE_BUILD_DIR "/quilvane";
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const std::string mode = argc > 3 ? argv[3] : "hello";
+    if (mode == "status")
+        return StatusMode(program, rounds) ? 0 : 1;
     for (bool debug : {false, true}) {
         if (!Compare(program, debug, rounds))
             return 1;

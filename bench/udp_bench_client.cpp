@@ -16,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 class Socket {
   public:
-    explicit Socket(uint16_t port) {
+    Socket(uint16_t port, const std::string& command) : m_command(command) {
         m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         const int size = 4 << 20;
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -28,7 +28,7 @@ class Socket {
     }
     ~Socket() { ::close(m_fd); }
     void Send(long n) {
-        const std::string text = "hello" + std::to_string(n);
+        const std::string text = m_command.empty() ? "hello" + std::to_string(n) : m_command;
         ::send(m_fd, text.data(), text.size(), 0);
     }
     // One reply within the time; false when none came.
@@ -42,6 +42,7 @@ class Socket {
 
   private:
     int m_fd = -1;
+    const std::string m_command;
 };
 }  // namespace
 
@@ -54,8 +55,8 @@ double Samples::Percentile(double q) const {
     return sorted[std::min(sorted.size() - 1, at)];
 }
 
-void MeasureLatency(uint16_t port, int count, Samples& out) {
-    Socket s(port);
+void MeasureLatency(uint16_t port, const std::string& command, int count, Samples& out) {
+    Socket s(port, command);
     for (int i = 0; i < 200; ++i) {  // warm-up
         s.Send(i);
         s.Receive(500);
@@ -72,8 +73,9 @@ void MeasureLatency(uint16_t port, int count, Samples& out) {
     }
 }
 
-void MeasureRate(uint16_t port, int window, double seconds, Samples& out) {
-    Socket s(port);
+void MeasureRate(uint16_t port, const std::string& command, int window, double seconds,
+                 Samples& out) {
+    Socket s(port, command);
     long inFlight = 0;
     long sent = 0;
     long answered = 0;

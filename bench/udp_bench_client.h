@@ -5,6 +5,7 @@
 // measured in alternation under the same machine load.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Samples {
@@ -18,8 +19,11 @@ struct Samples {
     double PerSecond() const { return seconds > 0 ? answered / seconds : 0; }
 };
 
-// `count` sequential round trips ("hello<n>"), after a short warm-up.
-void MeasureLatency(uint16_t port, int count, Samples& out);
+// The datagram sent: `command` as it is, or "hello<n>" (an unknown command,
+// answered with "[ERR] Invalid command: ...") when it is empty.
+// `count` sequential round trips, after a short warm-up.
+void MeasureLatency(uint16_t port, const std::string& command, int count, Samples& out);
 // `window` commands kept in flight for `seconds`; a reply not back within
 // 500 ms counts as lost.
-void MeasureRate(uint16_t port, int window, double seconds, Samples& out);
+void MeasureRate(uint16_t port, const std::string& command, int window, double seconds,
+                 Samples& out);

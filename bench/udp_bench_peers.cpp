@@ -55,10 +55,41 @@ uint16_t FreeUdpPort() {
     return ntohs(a.sin_port);
 }
 
-ProgramPeer::ProgramPeer(const std::string& programPath, bool logDebug) {
+namespace {
+// The screen table of the INI file: `count` screens of 160x120 side by side.
+std::string ScreenSetup(int count) {
+    std::string text = "\n[ScreenSetup]\n";
+    for (int i = 1; i <= count; ++i) {
+        const std::string p = std::to_string(i) + "\\";
+        text += p + "Name=Screen " + std::to_string(i) + "\n" + p +
+                "Left=" + std::to_string((i - 1) * 160) + "\n" + p + "Top=0\n" + p + "Width=160\n" +
+                p + "Height=120\n" + p + "Color=#000000\n" + p + "Wipe=true\n";
+    }
+    return text + "size=" + std::to_string(count) + "\n";
+}
+
+pid_t Spawn(std::vector<std::string> args, char** envp, const std::string& errFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+}  // namespace
+
+ProgramPeer::ProgramPeer(const std::string& programPath, bool logDebug, int screens) {
     char pattern[] = "/tmp/udp_bench.XXXXXX";
     m_dir = ::mkdtemp(pattern);
-    const std::string home = m_dir + "/home";
+    m_home = m_dir + "/home";
+    const std::string& home = m_home;
     const std::string run = m_dir + "/run";
     ::mkdir(home.c_str(), 0700);
     ::mkdir(run.c_str(), 0700);
@@ -68,6 +99,8 @@ ProgramPeer::ProgramPeer(const std::string& programPath, bool logDebug) {
         << "\nMidiPort=" << FreeUdpPort() << "\nMidiAddress=\nWebPort=" << FreeUdpPort()
         << "\nScriptPath=" << home << "\nVideoPath=" << home << "\nImagePath=" << home
         << "\nLogDebug=" << (logDebug ? "true" : "false") << "\n";
+    if (screens > 0)
+        ini << ScreenSetup(screens);
     ini.close();
 
     std::vector<std::string> env;
@@ -85,17 +118,7 @@ ProgramPeer::ProgramPeer(const std::string& programPath, bool logDebug) {
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = m_dir + "/stderr.log";
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string path = programPath;
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-        m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    m_pid = Spawn({programPath}, envp.data(), m_dir + "/stderr.log");
 }
 
 ProgramPeer::~ProgramPeer() {
@@ -128,6 +151,51 @@ long ProgramPeer::LogLines() const {
     long n = 0;
     for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) n += *it == '\n';
     return n;
+}
+
+std::string AskOnce(uint16_t port, const std::string& line, int timeoutMs) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in to = Loopback(port);
+    ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    std::string reply;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) > 0) {
+        char buf[4200];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0)
+            reply.assign(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return reply;
+}
+
+bool MakeClip(const std::string& path, int width, int height, int seconds) {
+    const std::string caps = "video/x-raw,format=I420,width=" + std::to_string(width) +
+                             ",height=" + std::to_string(height) + ",framerate=30/1";
+    const pid_t pid = Spawn({"gst-launch-1.0",
+                             "-q",
+                             "videotestsrc",
+                             "num-buffers=" + std::to_string(30 * seconds),
+                             "pattern=smpte",
+                             "horizontal-speed=4",
+                             "!",
+                             caps,
+                             "!",
+                             "x264enc",
+                             "speed-preset=ultrafast",
+                             "key-int-max=30",
+                             "bitrate=4000",
+                             "!",
+                             "h264parse",
+                             "!",
+                             "mp4mux",
+                             "!",
+                             "filesink",
+                             "location=" + path},
+                            environ, "/dev/null");
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 EchoPeer::EchoPeer() {

@@ -11,21 +11,32 @@
 uint16_t FreeUdpPort();
 
 // A running program instance; stopped (SIGTERM, then SIGKILL) when destroyed.
+// With `screens`, that many 160x120 screens are configured; its home is
+// also its script, video and image folder.
 class ProgramPeer {
   public:
-    ProgramPeer(const std::string& programPath, bool logDebug);
+    ProgramPeer(const std::string& programPath, bool logDebug, int screens = 0);
     ~ProgramPeer();
     // Waits until the command ports answer; false when they never do.
     bool WaitReady(int timeoutMs);
     uint16_t Port() const { return m_portOne; }
+    const std::string& Home() const { return m_home; }
     // Lines the program wrote to standard error so far.
     long LogLines() const;
 
   private:
     std::string m_dir;
+    std::string m_home;
     pid_t m_pid = -1;
     uint16_t m_portOne = 0;
 };
+
+// Sends one command and returns its reply (empty when none came in time).
+std::string AskOnce(uint16_t port, const std::string& line, int timeoutMs = 2000);
+
+// Makes an H.264 MP4 of moving test pictures with gst-launch-1.0; false
+// when it cannot be made.
+bool MakeClip(const std::string& path, int width, int height, int seconds);
 
 // "[ERR] Invalid command: <datagram>\r\n" for every datagram, from a child process.
 class EchoPeer {

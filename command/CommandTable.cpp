@@ -6,18 +6,17 @@ namespace commands {
 namespace {
 // Searched in this order; the words are the protocol and never change.
 constexpr CommandEntry kGlobal[] = {
-    {"script", NotAvailable}, {"trigger", NotAvailable},   {"showcon", ShowConsole},
-    {"hidecon", HideConsole}, {"terminate", NotAvailable}, {"transmit", Transmit},
+    {"script", Script},       {"trigger", Trigger},     {"showcon", ShowConsole},
+    {"hidecon", HideConsole}, {"terminate", Terminate}, {"transmit", Transmit},
     {"destroy", Destroy},
 };
 
 constexpr CommandEntry kScreen[] = {
-    {"status", NotAvailable},  {"play", NotAvailable},    {"queue", NotAvailable},
-    {"seek", NotAvailable},    {"stop", NotAvailable},    {"pause", NotAvailable},
-    {"resume", NotAvailable},  {"restart", NotAvailable}, {"wipe", NotAvailable},
-    {"volume", NotAvailable},  {"text", NotAvailable},    {"color", NotAvailable},
-    {"image", NotAvailable},   {"alpha", NotAvailable},   {"clear", NotAvailable},
-    {"fadeout", NotAvailable}, {"fadein", NotAvailable},  {"fadeto", NotAvailable},
+    {"status", Status}, {"play", Play},     {"queue", Queue},   {"seek", Seek},
+    {"stop", Stop},     {"pause", Pause},   {"resume", Resume}, {"restart", Restart},
+    {"wipe", Wipe},     {"volume", Volume}, {"text", Text},     {"color", Color},
+    {"image", Image},   {"alpha", Alpha},   {"clear", Clear},   {"fadeout", FadeOut},
+    {"fadein", FadeIn}, {"fadeto", FadeTo},
 };
 
 char Lower(char c) {

@@ -61,8 +61,4 @@ CommandResult Transmit(TaskEngine& engine) {
     return CommandResult::Ok();
 }
 
-CommandResult NotAvailable(TaskEngine& engine) {
-    return CommandResult::Error("Command not available yet: " + engine.Arg(0).toLower());
-}
-
 }  // namespace commands

@@ -60,6 +60,11 @@ bool TaskEngine::Dispatch() {
             return true;
         }
         m_station = app::stations[m_screen - 1];
+        // A screen being added or removed has no station yet (or any more).
+        if (!m_station) {
+            SendReply("[ERR] Invalid screen number %d", m_screen);
+            return true;
+        }
     }
     const CommandResult result = entry->handler(*this);
     if (!result.ok) {

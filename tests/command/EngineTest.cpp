@@ -53,14 +53,18 @@ TEST_F(EngineTest, LinesWithoutAKnownWordAreLeftToTheCaller) {
 }
 
 // Every word of both tables is found in any letter case and answered exactly
-// once; words whose subsystem is missing say so instead of pretending.
+// once. Screen 1 is counted but has no station, so the screen words are
+// refused before their handlers run; the global words answer for themselves.
 TEST_F(EngineTest, EveryCommandWordAnswersExactlyOnce) {
     app::stationCount.store(1);
     const std::pair<const char*, const char*> expected[] = {
+        {"script", "[ERR] Invalid script name {screen}"},  // screen=1 is its second token
+        {"trigger", "[ERR] Invalid index"},
         {"showcon", "[OK] showconsole"},
         {"hidecon", "[OK] hideconsole"},
+        {"terminate", "[OK] terminate"},
+        {"transmit", "[ERR] Missing port and message"},
         {"destroy", "[OK] destroy"},
-        {"transmit", "[ERR] Missing port and message"},  // screen=1 is its second token
     };
     QList<QByteArray> all;
     for (const CommandEntry& e : commands::GlobalTable()) all << e.word;
@@ -71,7 +75,7 @@ TEST_F(EngineTest, EveryCommandWordAnswersExactlyOnce) {
             log.Clear();
             EXPECT_TRUE(Run(spelled + " screen=1")) << spelled.constData();
             EXPECT_EQ(engine.ReplyCount(), 1) << spelled.constData();
-            QString want = "[ERR] Command not available yet: " + QString::fromLatin1(word);
+            QString want = "[ERR] Invalid screen number 1";
             for (const auto& [w, reply] : expected)
                 if (word == w)
                     want = reply;
@@ -148,9 +152,9 @@ TEST_F(EngineTest, ScreenCommandsNeedAScreenInRange) {
         {"stop screen=3", "[ERR] Invalid screen number 3"},
         {"stop screen=-2", "[ERR] Invalid screen number -2"},
         {"stop screen=99999999999", "[ERR] Invalid screen number 2147483647"},
-        {"stop screen=2", "[ERR] Command not available yet: stop"},
-        {"STOP SCREEN=1", "[ERR] Command not available yet: stop"},
-        {"script show", "[ERR] Command not available yet: script"},  // global: no screen needed
+        {"stop screen=2", "[ERR] Invalid screen number 2"},  // counted, but no station
+        {"STOP SCREEN=1", "[ERR] Invalid screen number 1"},
+        {"script show", "[ERR] Invalid script name {show}"},  // global: no screen needed
     };
     for (const auto& [line, reply] : cases) {
         log.Clear();

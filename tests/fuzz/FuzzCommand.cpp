@@ -1,13 +1,16 @@
 // Fuzz target of the command language: the tokenizer, the value readers,
-// the timecode reader and writer, and whole lines through an engine on
-// channel 0 (replies go nowhere: no log window is registered and no network
-// thread exists, so nothing leaves the process). Every property below must
-// hold for any input; a broken one aborts with a message.
+// the timecode reader and writer, and whole lines through engines on
+// channel 0, first without screens, then through every handler with two
+// screens present, live and idle (see FuzzStations.h). Replies go nowhere:
+// no log window is registered and no network thread exists, so nothing
+// leaves the process. Every property below must hold for any input; a
+// broken one aborts with a message.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "FuzzStations.h"
 #include "command/TaskEngine.h"
 
 namespace {
@@ -65,6 +68,19 @@ void CheckEngine(const QByteArray& line) {
     const bool handled = engine.ExecuteCommand(0, "fuzz", 0, line);
     Check(engine.ReplyCount() == (handled ? 1 : 0), "exactly one reply when handled, none else");
 }
+
+// The same line on the system engine's way and on screen 1's own engine.
+void CheckHandlers(const QByteArray& line) {
+    static TaskEngine system(0);
+    static TaskEngine screenOne(1);
+    for (fuzzworld::Set set : {fuzzworld::Set::Live, fuzzworld::Set::Idle}) {
+        fuzzworld::Install(set);
+        for (TaskEngine* engine : {&system, &screenOne}) {
+            const bool handled = engine->ExecuteCommand(0, "fuzz", 0, line);
+            Check(engine->ReplyCount() == (handled ? 1 : 0), "one reply from every handler");
+        }
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckTimecode(line);
     CheckReaders(line);
     CheckEngine(line);
+    CheckHandlers(line);
     return 0;
 }

@@ -47,7 +47,9 @@ TEST_F(StationTest, QueuedFileFollowsWithoutABlankAndRaisesQueue) {
     ASSERT_TRUE(WaitForFrame(s, kRed, 0, 40, 3000));
     ASSERT_TRUE(log->WaitFor("EVENT 1 1", 1000));
     EXPECT_EQ(log->Count("EVENT 2 1"), 0) << "the end of the first file raised VIDEO";
-    EXPECT_EQ(s->Status().playFile, "red-2s.mp4");
+    // The status is published by the station right after the swap.
+    EXPECT_TRUE(WaitUntil([&] { return s->Status().playFile == "red-2s.mp4"; }, 1000))
+        << s->Status().playFile.toStdString();
     EXPECT_EQ(s->Status().playNext, "");
 
     // From the first green picture to the first red one, every picture is a
