@@ -20,6 +20,8 @@ PACKAGES=(
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   # tests
   xvfb xauth pulseaudio pulseaudio-utils iproute2 util-linux
+  # trying the UDP commands by hand (README)
+  netcat-openbsd
 )
 
 missing=()
