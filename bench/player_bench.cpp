@@ -1,6 +1,7 @@
 // Playback figures, each against a baseline measured in the same run:
 //   1. CPU per 1080p30 H.264 stream shown on a 1920x1080 surface, against
-//      gst-launch-1.0 decoding the same file into fakesinks in real time;
+//      gst-launch-1.0 decoding the same file into fakesinks in real time
+//      (and, for the breakdown, decoding and converting it to BGRx);
 //   2. time from a play request to the first frame on the surface;
 //   3. the longest frame interval at a queue switch and at a loop point,
 //      against the frame period;
@@ -15,9 +16,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -135,28 +138,58 @@ class FrameTimes {
     std::vector<FrameMark> m_marks;
 };
 
-void DecodeCost(const QString& file) {
-    const int seconds = 10;
-    // Baseline: the same file decoded into fakesinks at real-time pace.
+// CPU seconds a gst-launch-1.0 playbin run with this video sink takes per
+// second of the clip.
+double LaunchCost(const QString& file, const QString& videoSink, int seconds) {
     const double before = CpuSeconds(RUSAGE_CHILDREN);
     QProcess gst;
-    gst.start("gst-launch-1.0", {"-q", "playbin", "uri=file://" + file,
-                                 "video-sink=fakesink sync=true", "audio-sink=fakesink sync=true"});
+    gst.start("gst-launch-1.0", {"-q", "playbin", "uri=file://" + file, "video-sink=" + videoSink,
+                                 "audio-sink=fakesink sync=true"});
     gst.waitForFinished(60000);
-    const double floor = (CpuSeconds(RUSAGE_CHILDREN) - before) / seconds;
+    return (CpuSeconds(RUSAGE_CHILDREN) - before) / seconds;
+}
+
+// Waits in the event loop (no polling) until `done`, checked every 50 ms, so
+// that the measuring thread costs next to nothing while the player runs.
+template <typename F>
+void IdleUntil(F done, int ms) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    check.start(50);
+    loop.exec();
+}
+
+void DecodeCost(const QString& file) {
+    const int seconds = 10;
+    // Baselines: the same file decoded into fakesinks at real-time pace, and
+    // decoded plus converted to the frame format the surface paints.
+    const double floor = LaunchCost(file, "fakesink sync=true", seconds);
+    const double converted =
+        LaunchCost(file, "videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true", seconds);
 
     PlayStation* s = AddStation(1920, 1080);
+    const uint64_t paints0 = s->Surface()->PaintCount();
     const double cpu0 = CpuSeconds(RUSAGE_SELF);
     QElapsedTimer t;
     t.start();
     s->Play(file, 0, 0, 100, false, 0);
-    WaitUntil([&] { return s->Status().isPlaying; }, 5000);
-    WaitUntil([&] { return s->Status().isClosed; }, 30000);
-    const double ours = (CpuSeconds(RUSAGE_SELF) - cpu0) / (t.elapsed() / 1000.0);
+    IdleUntil([&] { return s->Status().isClosed; }, 30000);
+    const double elapsed = t.elapsed() / 1000.0;
+    const double ours = (CpuSeconds(RUSAGE_SELF) - cpu0) / elapsed;
     std::printf(
         "1080p30 stream CPU: ours %.1f%% of a core, gst-launch decode floor %.1f%%, "
         "ratio %.2fx (goal <= 1.6x)\n",
         ours * 100, floor * 100, floor > 0 ? ours / floor : 0.0);
+    std::printf(
+        "  breakdown: decode %.1f%%, conversion to BGRx %.1f%% (gst-launch), the rest %.1f%% "
+        "(%.1f paints/s); decode + conversion alone is %.2fx the floor\n",
+        floor * 100, (converted - floor) * 100, (ours - converted) * 100,
+        (s->Surface()->PaintCount() - paints0) / elapsed, floor > 0 ? converted / floor : 0.0);
     RemoveStations();
 }
 

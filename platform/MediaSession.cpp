@@ -142,6 +142,7 @@ bool MediaSession::BuildPlaybin(const QString& file, const QString& audioDevice,
                  kPlaybinFlags, nullptr);
     g_free(uri);
     m_pipeline.store(playbin);
+    WatchLoopSegments(playbin);
     return true;
 }
 
@@ -178,11 +179,12 @@ bool MediaSession::SeekTo(Time position, bool flush) {
         flags |= GST_SEEK_FLAG_SEGMENT;
     const gint64 startNs = (m_start + std::max<Time>(position, 0)) * kNsPerUnit;
     // A loop's segment ends at the end of the file's last frame (the
-    // duration), not at that frame's start: the next round then begins one
-    // frame period after it.
+    // duration), not at that frame's start. The demuxer does not place the
+    // next round there by itself (see MediaSessionLoop.cpp).
     const Time stop = m_end > 0 ? m_end : (m_loop ? m_duration.load() : 0);
     const GstSeekType stopType = stop > 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
     const gint64 stopNs = stop > 0 ? stop * kNsPerUnit : -1;
+    m_loopStopNs.store(m_loop ? stopNs : -1);
     if (flush) {
         m_hideOpenPreroll.store(false);
         // Prerolls that completed before this seek are not its preroll.

@@ -156,6 +156,9 @@ class MediaSession {
 
     // Streaming-thread side (MediaSessionBus.cpp).
     friend struct SessionCallbacks;
+    // Loop rounds laid end to end (MediaSessionLoop.cpp).
+    friend struct LoopSegments;
+    void WatchLoopSegments(GstElement* playbin);
     void InstallBusHandler(GstElement* pipeline);
     static void RemoveBusHandler(GstElement* pipeline);
     void HandleBusMessage(GstMessage* message);
@@ -194,6 +197,9 @@ class MediaSession {
     std::atomic<int> m_width{0};
     std::atomic<int> m_height{0};
     std::atomic<uint64_t> m_frameSize{0};  // last frame: width << 32 | height
+    // Stop of the looping segment in stream ns (-1 = not looping): every
+    // round after the first is placed at the previous round's end.
+    std::atomic<int64_t> m_loopStopNs{-1};
 
     std::mutex m_hookLock;
     FirstFrameHook m_firstFrame;  // guarded by m_hookLock

@@ -1,0 +1,81 @@
+// The loop point of a seamless loop: the last frame of a round stays for a
+// frame period and the first frame of the next round follows it one period
+// later, measured from the times the frames reach the screen.
+#include <mutex>
+#include <vector>
+
+#include "StationFixture.h"
+#include "platform/MediaSession.h"
+#include "platform/ScreenSurface.h"
+
+namespace {
+// Clock times (ns) and numbers of the distinct frames a surface shows.
+class FrameLog {
+  public:
+    explicit FrameLog(ScreenSurface* surface) : m_surface(surface) {
+        surface->SetChangeObserver([this] {
+            const uint64_t now = media::MediaSession::ClockNow();
+            const FrameMark m = clips::ReadFrame(m_surface->Grab());
+            std::lock_guard<std::mutex> g(m_lock);
+            if (!m.valid || (!m_numbers.empty() && m_numbers.back() == m.number))
+                return;
+            m_numbers.push_back(m.number);
+            m_times.push_back(now);
+        });
+    }
+    ~FrameLog() { m_surface->SetChangeObserver(nullptr); }
+    void Take(std::vector<int>* numbers, std::vector<uint64_t>* times) {
+        std::lock_guard<std::mutex> g(m_lock);
+        *numbers = m_numbers;
+        *times = m_times;
+    }
+
+  private:
+    ScreenSurface* m_surface;
+    std::mutex m_lock;
+    std::vector<int> m_numbers;     // guarded by m_lock
+    std::vector<uint64_t> m_times;  // guarded by m_lock
+};
+
+struct LoopCase {
+    const char* what;
+    ClipSpec clip;
+    player::Time start, end;
+    int first, last;  // frame numbers of the round's first and last frame
+};
+}  // namespace
+
+TEST_F(StationTest, LoopPointKeepsTheFramePeriod) {
+    const LoopCase cases[] = {
+        {"whole file", clips::Green1s(), 0, 0, 0, 29},
+        {"start and end", clips::Red2s(), kSecond / 2, 3 * kSecond / 2, 15, 44},
+    };
+    const double periodMs = 1000.0 / 30;
+    PlayStation* s = AddStation();
+    for (const LoopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Clip(c.clip);
+        std::vector<int> numbers;
+        std::vector<uint64_t> times;
+        {
+            FrameLog frames(s->Surface());
+            PlayNow(s, file, c.start, c.end, 100, true);
+            Pump(2600);  // two loop points or more
+            frames.Take(&numbers, &times);
+        }
+        int loops = 0;
+        for (size_t i = 2; i < numbers.size(); ++i) {
+            if (numbers[i] != c.first || numbers[i - 1] != c.last)
+                continue;
+            ++loops;
+            const double into = (times[i - 1] - times[i - 2]) / 1e6;
+            const double shown = (times[i] - times[i - 1]) / 1e6;
+            EXPECT_GT(shown, periodMs / 2) << "last frame shown for " << shown << " ms";
+            EXPECT_LT(shown, 2 * periodMs) << "last frame shown for " << shown << " ms";
+            EXPECT_LT(into, 2 * periodMs) << "interval into the last frame " << into << " ms";
+        }
+        EXPECT_GE(loops, 2) << "loop points seen: " << loops;
+        s->Stop();
+        ASSERT_TRUE(WaitUntil([&] { return s->Status().isClosed; }, 3000));
+    }
+}
