@@ -15,6 +15,18 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
+// Sanitizer builds: leaks inside system libraries that the program cannot
+// free (PulseAudio's client context kept by GStreamer's device provider,
+// GLib's one-time allocations). Our own code has no entry here.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libpulse.so\n"
+           "leak:libpulsecommon\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgstreamer-1.0.so\n"
+           "leak:libfontconfig.so\n";
+}
 #endif
 
 namespace {

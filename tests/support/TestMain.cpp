@@ -10,6 +10,8 @@
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QUILVANE_NONINTERACTIVE", "1", 0);
+    setenv("QUILVANE_BUILD_DIR", QUILVANE_BUILD_DIR, 0);
+    setenv("QUILVANE_SOURCE_DIR", QUILVANE_SOURCE_DIR, 0);
     QApplication app(argc, argv);
     // Tests observe DEBUG lines too; the log window tests switch it themselves.
     logcore::SetDebug(true);
