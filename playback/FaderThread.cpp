@@ -8,15 +8,6 @@
 #include "playback/Events.h"
 #include "playback/ImageWindow.h"
 
-namespace {
-int ClampStep(int step) {
-    return std::clamp(step, 1, 255);
-}
-uint32_t ClampDelay(uint32_t delay) {
-    return std::clamp<uint32_t>(delay, 1, 1000);
-}
-}  // namespace
-
 FaderThread::FaderThread(const QString& name, SystemThread* station, ImageWindow* overlay,
                          ScreenSurface* surface, int screenNumber)
     : SystemThread(name, kInfinite),

@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -33,6 +34,11 @@ class FaderThread : public SystemThread {
     static constexpr int kModeCross = 1;
     static constexpr int kModeOut = 2;
     static constexpr int kModeIn = 3;
+
+    // The useful ranges of a fade: step 1..255 per pulse, delay 1..1000 ms
+    // (a delay is read as unsigned, so a negative one becomes 1000).
+    static int ClampStep(int step) { return std::clamp(step, 1, 255); }
+    static uint32_t ClampDelay(uint32_t delay) { return std::clamp<uint32_t>(delay, 1, 1000); }
 
     // `station` gets the cross-fade's end message (nullptr: nobody);
     // `overlay` and `surface` must outlive the thread's run.

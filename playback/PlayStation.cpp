@@ -8,15 +8,6 @@
 #include "playback/ImageWindow.h"
 #include "script/ScriptThread.h"
 
-namespace {
-int ClampStep(int step) {
-    return std::clamp(step, 1, 255);
-}
-uint32_t ClampDelay(uint32_t delay) {
-    return std::clamp<uint32_t>(delay, 1, 1000);
-}
-}  // namespace
-
 QString SyncGroupText(int group) {
     if (group <= 0 || group > 32)
         return QStringLiteral("None");
@@ -112,12 +103,12 @@ void PlayStation::SetOverlayText(const QString& text) {
 
 void PlayStation::FadeOut(const QColor& colour, int step, uint32_t delay) {
     if (m_fader)
-        m_fader->StartColorFade(colour, ClampStep(step), ClampDelay(delay), FaderThread::kModeOut);
+        m_fader->StartColorFade(colour, FaderThread::ClampStep(step), FaderThread::ClampDelay(delay), FaderThread::kModeOut);
 }
 
 void PlayStation::FadeIn(const QColor& colour, int step, uint32_t delay) {
     if (m_fader)
-        m_fader->StartColorFade(colour, ClampStep(step), ClampDelay(delay), FaderThread::kModeIn);
+        m_fader->StartColorFade(colour, FaderThread::ClampStep(step), FaderThread::ClampDelay(delay), FaderThread::kModeIn);
 }
 
 // ---- Thread hooks ----

@@ -65,8 +65,8 @@ bool PlayStation::HandleRequest(const ThreadMessage& m) {
                 m_slots[idle] = m_fadeRequest;
             }
             Launch(idle, PlayMode());
-            const int step = std::clamp(static_cast<int>(m.wParam), 1, 255);
-            const uint32_t delay = std::clamp<uint32_t>(static_cast<uint32_t>(m.lParam), 1, 1000);
+            const int step = FaderThread::ClampStep(static_cast<int>(m.wParam));
+            const uint32_t delay = FaderThread::ClampDelay(static_cast<uint32_t>(m.lParam));
             m_fader->StartCrossFade(m_activeSlot == 0 ? 1 : 0, step, delay);
             return true;
         }
