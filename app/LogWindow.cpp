@@ -98,14 +98,41 @@ void LogWindow::AppendLine(QtMsgType type, const QString& text) {
     QString line = logcore::FormatLine(
         type, text, QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
     logcore::WriteStderr(line);
+    line.chop(1);
+    AppendRun(type, line);
+}
+
+void LogWindow::handle_LogBatch() {
+    const std::vector<logcore::PendingLine> lines = logcore::TakePending();
+    if (lines.empty()) return;
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    QString all;  // everything for standard error, written at once
+    QString run;  // consecutive lines of one level, appended at once
+    QtMsgType runType = QtInfoMsg;
+    for (const logcore::PendingLine& l : lines) {
+        if (l.level == QtDebugMsg && !logcore::Debug()) continue;
+        QString line = logcore::FormatLine(l.level, l.text, time);
+        all += line;
+        line.chop(1);
+        if (!run.isEmpty() && l.level != runType) {
+            AppendRun(runType, run);
+            run.clear();
+        }
+        runType = l.level;
+        if (!run.isEmpty()) run += QLatin1Char('\n');
+        run += line;
+    }
+    if (!all.isEmpty()) logcore::WriteStderr(all);
+    if (!run.isEmpty()) AppendRun(runType, run);
+}
+
+void LogWindow::AppendRun(QtMsgType type, const QString& lines) {
     QTextCharFormat format;
     format.setForeground(LevelColor(type));
-    // appendPlainText keeps one block per line (the cap counts blocks) and
+    // appendPlainText makes one block per line (the cap counts blocks) and
     // is the editor's fast path for dropping the oldest lines.
     m_view->setCurrentCharFormat(format);
-    QString body = line;
-    body.chop(1);
-    m_view->appendPlainText(body);
+    m_view->appendPlainText(lines);
     if (m_view->isVisible()) m_view->ensureCursorVisible();
 }
 

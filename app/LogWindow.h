@@ -30,6 +30,8 @@ public:
 
 public slots:
     void handle_LogMessage(QtMsgType type, QString text);
+    // Shows every line logged since the last call (main thread).
+    void handle_LogBatch();
     void on_actionClear_triggered();
     void on_actionSave_triggered();
     void on_actionHide_triggered();
@@ -39,6 +41,7 @@ protected:
 
 private:
     void AppendLine(QtMsgType type, const QString& text);
+    void AppendRun(QtMsgType type, const QString& lines);
 
     QPlainTextEdit* m_view = nullptr;  // main thread
     QAction* m_actionClear = nullptr;

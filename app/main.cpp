@@ -65,9 +65,11 @@ int main(int argc, char** argv) {
         // Lines already on their way to the window are shown before it stops showing any.
         QCoreApplication::sendPostedEvents(logWindow);
         logcore::SetForwarding(false);
+        logWindow->handle_LogBatch();
         StopApplication();
     } else {
         logcore::SetForwarding(false);
+        logWindow->handle_LogBatch();
     }
     SystemLog(QtInfoMsg, "%1 Version %2 is finished", app::productName, app::productVersion);
 

@@ -10,9 +10,14 @@
 #include <QStringList>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 
 namespace {
 std::atomic<QObject*> g_window{nullptr};
+std::atomic<bool> g_windowBatches{false};  // the window has handle_LogBatch()
+std::mutex g_pendingLock;
+std::vector<logcore::PendingLine> g_pending;  // guarded by g_pendingLock
+bool g_flushQueued = false;                   // guarded by g_pendingLock
 std::atomic<bool> g_forwarding{true};
 std::atomic<bool> g_broadcast{false};
 std::atomic<bool> g_debug{false};
@@ -46,7 +51,17 @@ QString FormatLine(QtMsgType level, const QString& text, const QString& timeText
 
 void SetLogWindow(QObject* window) {
     qRegisterMetaType<QtMsgType>("QtMsgType");
+    g_windowBatches.store(window &&
+                          window->metaObject()->indexOfMethod("handle_LogBatch()") >= 0);
     g_window.store(window);
+}
+
+std::vector<PendingLine> TakePending() {
+    std::lock_guard<std::mutex> g(g_pendingLock);
+    std::vector<PendingLine> lines;
+    lines.swap(g_pending);
+    g_flushQueued = false;
+    return lines;
 }
 QObject* LogWindow() { return g_window.load(); }
 void SetForwarding(bool on) { g_forwarding.store(on); }
@@ -116,7 +131,18 @@ void SystemLog(QtMsgType level, const QString& text) {
     // A DEBUG line the window would drop is not queued at all: a busy worker
     // must not flood the main thread with lines nobody shows.
     if (level == QtDebugMsg && !g_debug.load()) return;
-    if (g_forwarding.load()) {
+    if (g_forwarding.load() && g_windowBatches.load()) {
+        // One queued call per burst: a busy worker costs the main thread one
+        // event, not one per line.
+        bool queue = false;
+        {
+            std::lock_guard<std::mutex> g(g_pendingLock);
+            g_pending.push_back({level, text});
+            queue = !g_flushQueued;
+            g_flushQueued = true;
+        }
+        if (queue) QMetaObject::invokeMethod(window, "handle_LogBatch", Qt::QueuedConnection);
+    } else if (g_forwarding.load()) {
         QMetaObject::invokeMethod(window, "handle_LogMessage", Qt::QueuedConnection,
                                   Q_ARG(QtMsgType, level), Q_ARG(QString, text));
     } else {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
+#include <vector>
 
 // "0x" and eight upper-case hexadecimal digits of the value as unsigned 32-bit.
 QString HexCode(uint32_t value);
@@ -56,6 +57,15 @@ QString FormatLine(QtMsgType level, const QString& text, const QString& timeText
 // nothing is logged.
 void SetLogWindow(QObject* window);
 QObject* LogWindow();
+
+// Windows that have a handle_LogBatch() slot receive lines in batches: one
+// queued call per burst, the lines taken with TakePending() in the order
+// they were logged. Other targets get one handle_LogMessage call per line.
+struct PendingLine {
+    QtMsgType level;
+    QString text;
+};
+std::vector<PendingLine> TakePending();
 
 // Forwarding to the window ends when the event loop has ended; later lines
 // are broadcast and written to standard error only.
