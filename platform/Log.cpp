@@ -10,14 +10,21 @@
 #include <QStringList>
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <mutex>
 
 namespace {
 std::atomic<QObject*> g_window{nullptr};
 std::atomic<bool> g_windowBatches{false};  // the window has handle_LogBatch()
 std::mutex g_pendingLock;
-std::vector<logcore::PendingLine> g_pending;  // guarded by g_pendingLock
-bool g_flushQueued = false;                   // guarded by g_pendingLock
+// Lines waiting for the window. A worker that logs faster than the main
+// thread can show lines (a script looping without SLEEP) must not grow
+// memory without bound: beyond the view's own capacity the oldest waiting
+// lines are dropped, as the view would drop them anyway, and counted.
+constexpr size_t kMaxPending = 100000;
+std::deque<logcore::PendingLine> g_pending;  // guarded by g_pendingLock
+uint64_t g_dropped = 0;                      // guarded by g_pendingLock
+bool g_flushQueued = false;                  // guarded by g_pendingLock
 std::atomic<bool> g_forwarding{true};
 std::atomic<bool> g_broadcast{false};
 std::atomic<bool> g_debug{false};
@@ -57,10 +64,21 @@ void SetLogWindow(QObject* window) {
 }
 
 std::vector<PendingLine> TakePending() {
-    std::lock_guard<std::mutex> g(g_pendingLock);
+    std::deque<PendingLine> taken;
+    uint64_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> g(g_pendingLock);
+        taken.swap(g_pending);
+        std::swap(dropped, g_dropped);
+        g_flushQueued = false;
+    }
     std::vector<PendingLine> lines;
-    lines.swap(g_pending);
-    g_flushQueued = false;
+    lines.reserve(taken.size() + 1);
+    if (dropped > 0)
+        lines.push_back({QtWarningMsg, QStringLiteral("%1 log lines dropped: logged faster than "
+                                                      "they could be shown")
+                                           .arg(dropped)});
+    for (PendingLine& l : taken) lines.push_back(std::move(l));
     return lines;
 }
 QObject* LogWindow() { return g_window.load(); }
@@ -137,6 +155,10 @@ void SystemLog(QtMsgType level, const QString& text) {
         bool queue = false;
         {
             std::lock_guard<std::mutex> g(g_pendingLock);
+            if (g_pending.size() >= kMaxPending) {
+                g_pending.pop_front();
+                ++g_dropped;
+            }
             g_pending.push_back({level, text});
             queue = !g_flushQueued;
             g_flushQueued = true;
