@@ -182,3 +182,18 @@ TEST_F(LogWindowTest, SavingToAProtectedPlaceReportsAndKeepsTheView) {
     EXPECT_TRUE(LastMessageBoxText().endsWith("/proc/quilvane-not-writable/log.txt"));
     EXPECT_EQ(window->View()->toPlainText(), before);
 }
+
+TEST_F(LogWindowTest, AFloodKeepsTheNewestWaitingLinesAndCountsTheRest) {
+    // Nothing is shown while the main thread is busy (no events pumped here):
+    // the waiting lines stop growing at the view's capacity.
+    constexpr int kExtra = 7;
+    for (int i = 0; i < LogWindow::kMaxLines + kExtra; ++i) SystemLog(QtInfoMsg, "flood %1", i);
+    std::vector<logcore::PendingLine> waiting = logcore::TakePending();
+    ASSERT_EQ(waiting.size(), static_cast<size_t>(LogWindow::kMaxLines) + 1);
+    EXPECT_EQ(waiting.front().level, QtWarningMsg);
+    EXPECT_EQ(waiting.front().text,
+              QString("%1 log lines dropped: logged faster than they could be shown").arg(kExtra));
+    EXPECT_EQ(waiting[1].text, QString("flood %1").arg(kExtra));
+    EXPECT_EQ(waiting.back().text, QString("flood %1").arg(LogWindow::kMaxLines + kExtra - 1));
+    EXPECT_TRUE(logcore::TakePending().empty()) << "the count is reported once";
+}
