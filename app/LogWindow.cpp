@@ -99,13 +99,49 @@ void LogWindow::AppendLine(QtMsgType type, const QString& text) {
         type, text, QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
     logcore::WriteStderr(line);
     line.chop(1);
-    AppendRun(type, line);
+    AddLine(type, line);
+}
+
+void LogWindow::AddLine(QtMsgType type, const QString& line) {
+    if (isVisible()) {
+        AppendRun(type, line);
+        return;
+    }
+    m_hidden.push_back({type, line});
+    if (m_hidden.size() > static_cast<size_t>(kMaxLines)) m_hidden.pop_front();
+}
+
+void LogWindow::LayOutHiddenLines() {
+    QString run;
+    QtMsgType runType = QtInfoMsg;
+    for (const HiddenLine& h : m_hidden) {
+        if (!run.isEmpty() && h.type != runType) {
+            AppendRun(runType, run);
+            run.clear();
+        }
+        runType = h.type;
+        if (!run.isEmpty()) run += QLatin1Char('\n');
+        run += h.line;
+    }
+    if (!run.isEmpty()) AppendRun(runType, run);
+    m_hidden.clear();
+}
+
+QPlainTextEdit* LogWindow::View() {
+    LayOutHiddenLines();
+    return m_view;
+}
+
+void LogWindow::showEvent(QShowEvent* event) {
+    LayOutHiddenLines();
+    QMainWindow::showEvent(event);
 }
 
 void LogWindow::handle_LogBatch() {
     const std::vector<logcore::PendingLine> lines = logcore::TakePending();
     if (lines.empty()) return;
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    const bool visible = isVisible();
     QString all;  // everything for standard error, written at once
     QString run;  // consecutive lines of one level, appended at once
     QtMsgType runType = QtInfoMsg;
@@ -114,6 +150,10 @@ void LogWindow::handle_LogBatch() {
         QString line = logcore::FormatLine(l.level, l.text, time);
         all += line;
         line.chop(1);
+        if (!visible) {
+            AddLine(l.level, line);
+            continue;
+        }
         if (!run.isEmpty() && l.level != runType) {
             AppendRun(runType, run);
             run.clear();
@@ -142,6 +182,7 @@ QString LogWindow::ProposedFileName() const {
 }
 
 bool LogWindow::SaveTo(const QString& path) {
+    LayOutHiddenLines();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         ShowMessageBox(QMessageBox::Warning, tr("Save Log Error"),
@@ -154,7 +195,10 @@ bool LogWindow::SaveTo(const QString& path) {
     return true;
 }
 
-void LogWindow::on_actionClear_triggered() { m_view->clear(); }
+void LogWindow::on_actionClear_triggered() {
+    m_hidden.clear();
+    m_view->clear();
+}
 
 void LogWindow::on_actionSave_triggered() {
     QFileDialog dialog(this, tr("Save %1 Log").arg(app::internalName), app::applicationDir,

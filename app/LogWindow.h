@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <deque>
 
 class QPlainTextEdit;
 class QAction;
@@ -25,7 +26,8 @@ public:
     void SetDebug(bool on);
     // Writes the view's text to `path`; on failure shows "Save Log Error".
     bool SaveTo(const QString& path);
-    QPlainTextEdit* View() const { return m_view; }
+    // The view with every line logged so far laid out in it.
+    QPlainTextEdit* View();
     QString ProposedFileName() const;
 
 public slots:
@@ -38,12 +40,23 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void AppendLine(QtMsgType type, const QString& text);
     void AppendRun(QtMsgType type, const QString& lines);
+    void AddLine(QtMsgType type, const QString& line);
+    void LayOutHiddenLines();
 
     QPlainTextEdit* m_view = nullptr;  // main thread
+    // Lines that arrived while the window was hidden (main thread), laid out
+    // in the view when it is shown, saved or read: a hidden log window costs
+    // the main thread no text layout, however fast lines arrive.
+    struct HiddenLine {
+        QtMsgType type;
+        QString line;
+    };
+    std::deque<HiddenLine> m_hidden;
     QAction* m_actionClear = nullptr;
     QAction* m_actionSave = nullptr;
     QAction* m_actionHide = nullptr;
