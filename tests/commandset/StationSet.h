@@ -23,26 +23,16 @@
 #include "playback/PlayStation.h"
 #include "script/ScriptThread.h"
 #include "support/MediaClips.h"
+#include "support/Wait.h"
 
 namespace testenv {
 
 // Pumps events until `done` or the time-out.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (true) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done())
-            return true;
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
+    return testwait::Until(done, timeoutMs);
 }
 
-inline void Pump(int ms) {
-    WaitUntil([] { return false; }, ms);
-}
+inline void Pump(int ms) { testwait::Pump(ms); }
 
 // What the station's screen shows at a point given as fractions of its size.
 inline QColor Shown(PlayStation* station, double x = 0.5, double y = 0.75) {

@@ -1,5 +1,7 @@
 #include "StationFixture.h"
 
+#include "support/Wait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -62,21 +64,10 @@ QString StationTest::Clip(const ClipSpec& spec) {
 }
 
 bool StationTest::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (true) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done())
-            return true;
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
+    return testwait::Until(done, timeoutMs);
 }
 
-void StationTest::Pump(int ms) {
-    WaitUntil([] { return false; }, ms);
-}
+void StationTest::Pump(int ms) { testwait::Pump(ms); }
 
 FrameMark StationTest::Shown(PlayStation* station) {
     return clips::ReadFrame(station->Surface()->Grab());
