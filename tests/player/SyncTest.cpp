@@ -7,6 +7,10 @@ namespace {
 const QColor kRed = clips::Red2s().colour;
 const QColor kGreen = clips::Green1s().colour;
 const QColor kBlue = clips::Blue3s().colour;
+
+int Restarts(const LogCapture& log, int screen) {
+    return log.Count(QString("Restart screen %1 group 3").arg(screen));
+}
 }  // namespace
 
 TEST_F(StationTest, GroupStartsTogetherAndRestartsAfterTheLongerFile) {
@@ -17,9 +21,8 @@ TEST_F(StationTest, GroupStartsTogetherAndRestartsAfterTheLongerFile) {
     PlayNow(one, green, 0, 0, 100, true, 3);
     PlayNow(two, red, 0, 0, 100, true, 3);
     EXPECT_EQ(PlayStation::SyncMembers(3), 0b11u);
-    ASSERT_TRUE(log->WaitFor("Restart screen 2 group 3", 5000));
-    EXPECT_EQ(log->Count("Restart screen 1 group 3"), 1);
-    EXPECT_EQ(log->Count("Restart screen 2 group 3"), 1);
+    // Each member logs its own restart on its own thread: wait for both.
+    ASSERT_TRUE(WaitUntil([&] { return Restarts(*log, 1) == 1 && Restarts(*log, 2) == 1; }, 5000));
     EXPECT_EQ(log->Count("SYNC:3 STATION:"), 2);
     EXPECT_EQ(log->Count("READY:00000000000000000000000000000011"), 1);
 
@@ -40,8 +43,7 @@ TEST_F(StationTest, GroupStartsTogetherAndRestartsAfterTheLongerFile) {
     EXPECT_EQ(one->Status().activeState, player::Ready);
 
     // Both restart together once the longer one has ended.
-    ASSERT_TRUE(WaitUntil([&] { return log->Count("Restart screen 1 group 3") == 2; }, 3000));
-    EXPECT_EQ(log->Count("Restart screen 2 group 3"), 2);
+    ASSERT_TRUE(WaitUntil([&] { return Restarts(*log, 1) == 2 && Restarts(*log, 2) == 2; }, 3000));
     ASSERT_TRUE(WaitForFrame(two, kRed, 3, 12, 2000));
     EXPECT_LE(std::abs(Shown(one).number - Shown(two).number), 2);
     EXPECT_EQ(log->Count("EVENT 2"), 0);
@@ -64,7 +66,7 @@ TEST_F(StationTest, StoppingAMemberReleasesTheWaitingOnes) {
         log->WaitFor("SYNC:3 STATION:1 GROUP:00000000000000000000000000000001 "
                      "READY:00000000000000000000000000000001",
                      1000));
-    ASSERT_TRUE(WaitUntil([&] { return log->Count("Restart screen 1 group 3") == 2; }, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return Restarts(*log, 1) == 2; }, 1000));
     EXPECT_EQ(log->Count("Restart screen 2 group 3"), 1);
     EXPECT_TRUE(WaitForFrame(one, kGreen, 0, 10, 1000));
     EXPECT_EQ(PlayStation::SyncMembers(3), 0b01u);
