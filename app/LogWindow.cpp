@@ -23,11 +23,16 @@ LogWindow* g_instance = nullptr;  // main thread writes; the handler reads
 QColor LevelColor(QtMsgType type) {
     bool clean = app::cleanMode;
     switch (type) {
-        case QtDebugMsg: return QColor(Qt::gray);
-        case QtWarningMsg: return clean ? QColor(Qt::red) : QColor(Qt::yellow);
-        case QtCriticalMsg: return clean ? QColor(Qt::darkRed) : QColor(Qt::red);
-        case QtFatalMsg: return QColor(Qt::magenta);
-        case QtInfoMsg: return clean ? QColor(Qt::black) : QColor(Qt::white);
+        case QtDebugMsg:
+            return QColor(Qt::gray);
+        case QtWarningMsg:
+            return clean ? QColor(Qt::red) : QColor(Qt::yellow);
+        case QtCriticalMsg:
+            return clean ? QColor(Qt::darkRed) : QColor(Qt::red);
+        case QtFatalMsg:
+            return QColor(Qt::magenta);
+        case QtInfoMsg:
+            return clean ? QColor(Qt::black) : QColor(Qt::white);
     }
     return QColor(Qt::gray);
 }
@@ -61,6 +66,10 @@ LogWindow::LogWindow(QWidget* parent) : QMainWindow(parent) {
     m_actionHide->setObjectName("actionHide");
     statusBar();
 
+    m_batchTimer.setSingleShot(true);
+    m_batchTimer.setInterval(kBatchInterval);
+    connect(&m_batchTimer, &QTimer::timeout, this, &LogWindow::handle_LogBatch);
+
     g_instance = this;
     logcore::SetLogWindow(this);
     const QStringList warnings = logcore::OpenBroadcastSocket();
@@ -69,16 +78,22 @@ LogWindow::LogWindow(QWidget* parent) : QMainWindow(parent) {
 
 LogWindow::~LogWindow() {
     logcore::SetLogWindow(nullptr);
-    if (g_instance == this) g_instance = nullptr;
+    if (g_instance == this)
+        g_instance = nullptr;
     logcore::CloseBroadcastSocket();
 }
 
-void LogWindow::SetBroadcast(bool on) { logcore::SetBroadcast(on); }
-void LogWindow::SetDebug(bool on) { logcore::SetDebug(on); }
+void LogWindow::SetBroadcast(bool on) {
+    logcore::SetBroadcast(on);
+}
+void LogWindow::SetDebug(bool on) {
+    logcore::SetDebug(on);
+}
 
 void LogWindow::MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
     LogWindow* w = g_instance;
-    if (!w) return;
+    if (!w)
+        return;
     if (QThread::currentThread() != w->thread()) {
         QMetaObject::invokeMethod(w, "handle_LogMessage", Qt::QueuedConnection,
                                   Q_ARG(QtMsgType, type), Q_ARG(QString, text));
@@ -89,12 +104,14 @@ void LogWindow::MessageHandler(QtMsgType type, const QMessageLogContext&, const 
 
 void LogWindow::handle_LogMessage(QtMsgType type, QString text) {
     // Lines logged after the event loop ended are no longer shown here.
-    if (!logcore::Forwarding()) return;
+    if (!logcore::Forwarding())
+        return;
     AppendLine(type, text);
 }
 
 void LogWindow::AppendLine(QtMsgType type, const QString& text) {
-    if (type == QtDebugMsg && !logcore::Debug()) return;
+    if (type == QtDebugMsg && !logcore::Debug())
+        return;
     QString line = logcore::FormatLine(
         type, text, QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
     logcore::WriteStderr(line);
@@ -108,7 +125,8 @@ void LogWindow::AddLine(QtMsgType type, const QString& line) {
         return;
     }
     m_hidden.push_back({type, line});
-    if (m_hidden.size() > static_cast<size_t>(kMaxLines)) m_hidden.pop_front();
+    if (m_hidden.size() > static_cast<size_t>(kMaxLines))
+        m_hidden.pop_front();
 }
 
 void LogWindow::LayOutHiddenLines() {
@@ -120,10 +138,12 @@ void LogWindow::LayOutHiddenLines() {
             run.clear();
         }
         runType = h.type;
-        if (!run.isEmpty()) run += QLatin1Char('\n');
+        if (!run.isEmpty())
+            run += QLatin1Char('\n');
         run += h.line;
     }
-    if (!run.isEmpty()) AppendRun(runType, run);
+    if (!run.isEmpty())
+        AppendRun(runType, run);
     m_hidden.clear();
 }
 
@@ -139,14 +159,28 @@ void LogWindow::showEvent(QShowEvent* event) {
 
 void LogWindow::handle_LogBatch() {
     const std::vector<logcore::PendingLine> lines = logcore::TakePending();
-    if (lines.empty()) return;
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    if (lines.empty())
+        return;
+    // Lines were taken: come back for those logged meanwhile (see TakePending).
+    m_batchTimer.start();
+    // Each line shows the time it was logged, in local time, worked out from
+    // one reading of the clock per batch.
+    const qint64 nowStamp = QDateTime::currentMSecsSinceEpoch();
+    const QTime now = QTime::currentTime();
+    qint64 lastStamp = -1;
+    QString time;
     const bool visible = isVisible();
     QString all;  // everything for standard error, written at once
     QString run;  // consecutive lines of one level, appended at once
     QtMsgType runType = QtInfoMsg;
     for (const logcore::PendingLine& l : lines) {
-        if (l.level == QtDebugMsg && !logcore::Debug()) continue;
+        if (l.level == QtDebugMsg && !logcore::Debug())
+            continue;
+        if (l.stamp != lastStamp) {
+            lastStamp = l.stamp;
+            time = now.addMSecs(static_cast<int>(l.stamp - nowStamp))
+                       .toString(QStringLiteral("hh:mm:ss.zzz"));
+        }
         QString line = logcore::FormatLine(l.level, l.text, time);
         all += line;
         line.chop(1);
@@ -159,11 +193,14 @@ void LogWindow::handle_LogBatch() {
             run.clear();
         }
         runType = l.level;
-        if (!run.isEmpty()) run += QLatin1Char('\n');
+        if (!run.isEmpty())
+            run += QLatin1Char('\n');
         run += line;
     }
-    if (!all.isEmpty()) logcore::WriteStderr(all);
-    if (!run.isEmpty()) AppendRun(runType, run);
+    if (!all.isEmpty())
+        logcore::WriteStderr(all);
+    if (!run.isEmpty())
+        AppendRun(runType, run);
 }
 
 void LogWindow::AppendRun(QtMsgType type, const QString& lines) {
@@ -173,7 +210,8 @@ void LogWindow::AppendRun(QtMsgType type, const QString& lines) {
     // is the editor's fast path for dropping the oldest lines.
     m_view->setCurrentCharFormat(format);
     m_view->appendPlainText(lines);
-    if (m_view->isVisible()) m_view->ensureCursorVisible();
+    if (m_view->isVisible())
+        m_view->ensureCursorVisible();
 }
 
 QString LogWindow::ProposedFileName() const {
@@ -208,12 +246,16 @@ void LogWindow::on_actionSave_triggered() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix("txt");
     dialog.selectFile(ProposedFileName());
-    if (NonInteractive()) return;  // no operator to pick a file
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    if (NonInteractive())
+        return;  // no operator to pick a file
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
     SaveTo(dialog.selectedFiles().first());
 }
 
-void LogWindow::on_actionHide_triggered() { close(); }
+void LogWindow::on_actionHide_triggered() {
+    close();
+}
 
 void LogWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);

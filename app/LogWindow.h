@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 #include <deque>
 
 class QPlainTextEdit;
@@ -12,8 +13,12 @@ class QAction;
 
 class LogWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMaxLines = 100000;
+    // How long lines logged in a burst gather before they are shown: short
+    // enough to look immediate, long enough that a stream of commands does
+    // not wake the main thread once per command.
+    static constexpr int kBatchInterval = 25;
 
     explicit LogWindow(QWidget* parent = nullptr);
     ~LogWindow() override;
@@ -30,19 +35,20 @@ public:
     QPlainTextEdit* View();
     QString ProposedFileName() const;
 
-public slots:
+  public slots:
     void handle_LogMessage(QtMsgType type, QString text);
-    // Shows every line logged since the last call (main thread).
+    // Shows every line logged since the last call (main thread); while lines
+    // keep coming it calls itself again after kBatchInterval ms.
     void handle_LogBatch();
     void on_actionClear_triggered();
     void on_actionSave_triggered();
     void on_actionHide_triggered();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void AppendLine(QtMsgType type, const QString& text);
     void AppendRun(QtMsgType type, const QString& lines);
     void AddLine(QtMsgType type, const QString& line);
@@ -57,6 +63,7 @@ private:
         QString line;
     };
     std::deque<HiddenLine> m_hidden;
+    QTimer m_batchTimer;  // main thread; single shot, calls handle_LogBatch
     QAction* m_actionClear = nullptr;
     QAction* m_actionSave = nullptr;
     QAction* m_actionHide = nullptr;

@@ -24,7 +24,8 @@ void ChooseHeadlessPlatform() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((platform && *platform) || (x11 && *x11) || (wayland && *wayland)) return;
+    if ((platform && *platform) || (x11 && *x11) || (wayland && *wayland))
+        return;
     const char* note = "No display found: starting headless (offscreen)\n";
     ssize_t n = ::write(STDERR_FILENO, note, std::strlen(note));
     (void)n;
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
         QFile qss(":/style/Quilvane.qss");
         if (qss.open(QIODevice::ReadOnly | QIODevice::Text)) {
             QString text = QString::fromUtf8(qss.readAll());
-            if (!text.isEmpty()) application.setStyleSheet(text);
+            if (!text.isEmpty())
+                application.setStyleSheet(text);
         }
     }
 
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
         logcore::SetForwarding(false);
         logWindow->handle_LogBatch();
         StopApplication();
+        // A worker may have queued a line just as forwarding ended.
+        logWindow->handle_LogBatch();
     } else {
         logcore::SetForwarding(false);
         logWindow->handle_LogBatch();

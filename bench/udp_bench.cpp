@@ -67,6 +67,26 @@ void PrintLogLag(const ProgramPeer& peer, long before, long during) {
                 now - before, lag, stable ? " (all written)" : " (still writing)");
 }
 
+// Where a round trip's two ends run decides most of its time: on one
+// processor the hand-over is immediate, across two it costs a wake-up of the
+// other. Left to the scheduler, the floor and the program land differently
+// from run to run, so both are measured the same way: the client on the
+// first processor, the echo server and the program's command thread on the
+// second (a controller's datagrams arrive from elsewhere, too).
+void Place(const ProgramPeer& program, const EchoPeer& echo) {
+    if (std::thread::hardware_concurrency() < 2) {
+        std::printf("placement: one processor, nothing pinned\n");
+        return;
+    }
+    const pid_t network = program.ThreadNamed("Network");
+    const bool ok =
+        PinToCpu(0, 0) && PinToCpu(echo.Pid(), 1) && network > 0 && PinToCpu(network, 1);
+    std::printf(
+        "placement: client on CPU 0, echo server and the program's command thread "
+        "on CPU 1%s\n",
+        ok ? "" : " (FAILED: left to the scheduler)");
+}
+
 bool Compare(const std::string& program, bool debug, int rounds) {
     ProgramPeer peer(program, debug);
     EchoPeer echo;
@@ -74,6 +94,7 @@ bool Compare(const std::string& program, bool debug, int rounds) {
         std::fprintf(stderr, "program did not answer on its command port: %s\n", program.c_str());
         return false;
     }
+    Place(peer, echo);
     Samples floor;
     Samples measured;
     const long before = peer.LogLines();
@@ -102,6 +123,7 @@ bool StatusMode(const std::string& program, int rounds) {
         std::fprintf(stderr, "program did not answer on its command port: %s\n", program.c_str());
         return false;
     }
+    Place(peer, echo);
     std::printf("reply: %s", AskOnce(peer.Port(), "status").c_str());
     Samples floor, idle;
     long before = peer.LogLines();

@@ -1,9 +1,11 @@
 #include "udp_bench_peers.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -229,4 +231,31 @@ EchoPeer::EchoPeer() {
 
 EchoPeer::~EchoPeer() {
     StopChild(m_pid);
+}
+
+pid_t ProgramPeer::ThreadNamed(const std::string& name) const {
+    const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return -1;
+    pid_t found = -1;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream comm(tasks + "/" + e->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            found = static_cast<pid_t>(std::atoi(e->d_name));
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool PinToCpu(pid_t tid, int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return ::sched_setaffinity(tid, sizeof set, &set) == 0;
 }

@@ -23,6 +23,8 @@ class ProgramPeer {
     const std::string& Home() const { return m_home; }
     // Lines the program wrote to standard error so far.
     long LogLines() const;
+    // The id of the program's thread with that name, or -1.
+    pid_t ThreadNamed(const std::string& name) const;
 
   private:
     std::string m_dir;
@@ -44,8 +46,13 @@ class EchoPeer {
     EchoPeer();
     ~EchoPeer();
     uint16_t Port() const { return m_port; }
+    pid_t Pid() const { return m_pid; }
 
   private:
     pid_t m_pid = -1;
     uint16_t m_port = 0;
 };
+
+// Binds a thread or process (0: the caller) to one processor; false when
+// the system refuses.
+bool PinToCpu(pid_t tid, int cpu);

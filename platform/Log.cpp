@@ -24,7 +24,9 @@ std::mutex g_pendingLock;
 constexpr size_t kMaxPending = 100000;
 std::deque<logcore::PendingLine> g_pending;  // guarded by g_pendingLock
 uint64_t g_dropped = 0;                      // guarded by g_pendingLock
-bool g_flushQueued = false;                  // guarded by g_pendingLock
+// A call to the window is queued, or the window will call again (see
+// TakePending); guarded by g_pendingLock.
+bool g_flushQueued = false;
 std::atomic<bool> g_forwarding{true};
 std::atomic<bool> g_broadcast{false};
 std::atomic<bool> g_debug{false};
@@ -43,24 +45,33 @@ namespace logcore {
 
 QString Label(QtMsgType level) {
     switch (level) {
-        case QtDebugMsg: return QStringLiteral("DEBUG");
-        case QtWarningMsg: return QStringLiteral(" WARN");
-        case QtCriticalMsg: return QStringLiteral("ERROR");
-        case QtFatalMsg: return QStringLiteral("FATAL");
-        case QtInfoMsg: return QStringLiteral(" INFO");
+        case QtDebugMsg:
+            return QStringLiteral("DEBUG");
+        case QtWarningMsg:
+            return QStringLiteral(" WARN");
+        case QtCriticalMsg:
+            return QStringLiteral("ERROR");
+        case QtFatalMsg:
+            return QStringLiteral("FATAL");
+        case QtInfoMsg:
+            return QStringLiteral(" INFO");
     }
     return QStringLiteral("?????");
 }
 
 QString FormatLine(QtMsgType level, const QString& text, const QString& timeText) {
-    return QStringLiteral("[%1] %2\n").arg(timeText, QStringLiteral("%1: %2").arg(Label(level), text));
+    return QStringLiteral("[%1] %2\n")
+        .arg(timeText, QStringLiteral("%1: %2").arg(Label(level), text));
 }
 
 void SetLogWindow(QObject* window) {
     qRegisterMetaType<QtMsgType>("QtMsgType");
-    g_windowBatches.store(window &&
-                          window->metaObject()->indexOfMethod("handle_LogBatch()") >= 0);
+    g_windowBatches.store(window && window->metaObject()->indexOfMethod("handle_LogBatch()") >= 0);
     g_window.store(window);
+    // A window that went away may have meant to come back for more: the
+    // next line must queue a call to the new one.
+    std::lock_guard<std::mutex> g(g_pendingLock);
+    g_flushQueued = false;
 }
 
 std::vector<PendingLine> TakePending() {
@@ -70,24 +81,43 @@ std::vector<PendingLine> TakePending() {
         std::lock_guard<std::mutex> g(g_pendingLock);
         taken.swap(g_pending);
         std::swap(dropped, g_dropped);
-        g_flushQueued = false;
+        // With lines taken the window comes back for more on its own;
+        // with none, the next line logged must queue a call.
+        g_flushQueued = !taken.empty();
     }
     std::vector<PendingLine> lines;
     lines.reserve(taken.size() + 1);
     if (dropped > 0)
-        lines.push_back({QtWarningMsg, QStringLiteral("%1 log lines dropped: logged faster than "
-                                                      "they could be shown")
-                                           .arg(dropped)});
+        lines.push_back(
+            {QtWarningMsg,
+             QStringLiteral("%1 log lines dropped: logged faster than "
+                            "they could be shown")
+                 .arg(dropped),
+             taken.empty() ? QDateTime::currentMSecsSinceEpoch() : taken.front().stamp});
     for (PendingLine& l : taken) lines.push_back(std::move(l));
     return lines;
 }
-QObject* LogWindow() { return g_window.load(); }
-void SetForwarding(bool on) { g_forwarding.store(on); }
-bool Forwarding() { return g_forwarding.load(); }
-void SetBroadcast(bool on) { g_broadcast.store(on); }
-bool Broadcast() { return g_broadcast.load(); }
-void SetDebug(bool on) { g_debug.store(on); }
-bool Debug() { return g_debug.load(); }
+QObject* LogWindow() {
+    return g_window.load();
+}
+void SetForwarding(bool on) {
+    g_forwarding.store(on);
+}
+bool Forwarding() {
+    return g_forwarding.load();
+}
+void SetBroadcast(bool on) {
+    g_broadcast.store(on);
+}
+bool Broadcast() {
+    return g_broadcast.load();
+}
+void SetDebug(bool on) {
+    g_debug.store(on);
+}
+bool Debug() {
+    return g_debug.load();
+}
 
 QStringList OpenBroadcastSocket(const QString& address, quint16 port) {
     QStringList warnings;
@@ -109,7 +139,8 @@ QStringList OpenBroadcastSocket(const QString& address, quint16 port) {
     g_target.sin_port = htons(port);
     ::inet_pton(AF_INET, address.toLatin1().constData(), &g_target.sin_addr);
     bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&g_target), sizeof g_target) == 0;
-    if (!connected) warnings << QStringLiteral("Unable to connect the network socket");
+    if (!connected)
+        warnings << QStringLiteral("Unable to connect the network socket");
     g_connected.store(connected);
     g_socket.store(fd);
     return warnings;
@@ -134,7 +165,8 @@ void WriteStderr(const QString& line) {
 
 void SystemLog(QtMsgType level, const QString& text) {
     QObject* window = g_window.load();
-    if (!window) return;
+    if (!window)
+        return;
     if (g_broadcast.load()) {
         int fd = g_socket.load();
         if (fd >= 0) {
@@ -148,7 +180,8 @@ void SystemLog(QtMsgType level, const QString& text) {
     }
     // A DEBUG line the window would drop is not queued at all: a busy worker
     // must not flood the main thread with lines nobody shows.
-    if (level == QtDebugMsg && !g_debug.load()) return;
+    if (level == QtDebugMsg && !g_debug.load())
+        return;
     if (g_forwarding.load() && g_windowBatches.load()) {
         // One queued call per burst: a busy worker costs the main thread one
         // event, not one per line.
@@ -159,11 +192,12 @@ void SystemLog(QtMsgType level, const QString& text) {
                 g_pending.pop_front();
                 ++g_dropped;
             }
-            g_pending.push_back({level, text});
+            g_pending.push_back({level, text, QDateTime::currentMSecsSinceEpoch()});
             queue = !g_flushQueued;
             g_flushQueued = true;
         }
-        if (queue) QMetaObject::invokeMethod(window, "handle_LogBatch", Qt::QueuedConnection);
+        if (queue)
+            QMetaObject::invokeMethod(window, "handle_LogBatch", Qt::QueuedConnection);
     } else if (g_forwarding.load()) {
         QMetaObject::invokeMethod(window, "handle_LogMessage", Qt::QueuedConnection,
                                   Q_ARG(QtMsgType, level), Q_ARG(QString, text));

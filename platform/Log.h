@@ -12,22 +12,39 @@
 
 // "0x" and eight upper-case hexadecimal digits of the value as unsigned 32-bit.
 QString HexCode(uint32_t value);
-inline QString HexCode(int32_t value) { return HexCode(static_cast<uint32_t>(value)); }
-inline QString HexCode(long value) { return HexCode(static_cast<uint32_t>(value)); }
-inline QString HexCode(unsigned long value) { return HexCode(static_cast<uint32_t>(value)); }
+inline QString HexCode(int32_t value) {
+    return HexCode(static_cast<uint32_t>(value));
+}
+inline QString HexCode(long value) {
+    return HexCode(static_cast<uint32_t>(value));
+}
+inline QString HexCode(unsigned long value) {
+    return HexCode(static_cast<uint32_t>(value));
+}
 
 void SystemLog(QtMsgType level, const QString& text);
 
 namespace logdetail {
-inline QString ToText(const QString& s) { return s; }
-inline QString ToText(const char* s) { return QString::fromUtf8(s); }
-inline QString ToText(const std::string& s) { return QString::fromStdString(s); }
-inline QString ToText(const QByteArray& s) { return QString::fromUtf8(s); }
-inline QString ToText(QChar c) { return QString(c); }
-inline QString ToText(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
+inline QString ToText(const QString& s) {
+    return s;
+}
+inline QString ToText(const char* s) {
+    return QString::fromUtf8(s);
+}
+inline QString ToText(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline QString ToText(const QByteArray& s) {
+    return QString::fromUtf8(s);
+}
+inline QString ToText(QChar c) {
+    return QString(c);
+}
+inline QString ToText(bool b) {
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
 template <typename T>
-    requires std::is_arithmetic_v<T>
-QString ToText(T v) {
+requires std::is_arithmetic_v<T> QString ToText(T v) {
     return QString::number(v);
 }
 }  // namespace logdetail
@@ -58,12 +75,18 @@ QString FormatLine(QtMsgType level, const QString& text, const QString& timeText
 void SetLogWindow(QObject* window);
 QObject* LogWindow();
 
-// Windows that have a handle_LogBatch() slot receive lines in batches: one
-// queued call per burst, the lines taken with TakePending() in the order
-// they were logged. Other targets get one handle_LogMessage call per line.
+// Windows that have a handle_LogBatch() slot receive lines in batches, taken
+// with TakePending() in the order they were logged. The first line after a
+// quiet spell queues one call; while TakePending() keeps returning lines the
+// window calls it again after a short interval of its own, and no worker
+// queues anything meanwhile. A worker logging a line per command therefore
+// costs the main thread one wake-up per interval, not one per line. Once
+// TakePending() returns nothing, the next line queues a call again. Other
+// targets get one handle_LogMessage call per line.
 struct PendingLine {
     QtMsgType level;
     QString text;
+    qint64 stamp;  // when it was logged, milliseconds since the epoch
 };
 std::vector<PendingLine> TakePending();
 

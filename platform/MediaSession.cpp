@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 
 namespace media {
 namespace {
@@ -172,6 +173,7 @@ bool MediaSession::SeekTo(Time position, bool flush) {
     GstElement* p = m_pipeline;
     if (!p)
         return false;
+    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
     int flags = GST_SEEK_FLAG_ACCURATE;
     if (flush)
         flags |= GST_SEEK_FLAG_FLUSH;
@@ -233,6 +235,7 @@ bool MediaSession::GoPlaying(uint64_t whenNs) {
 bool MediaSession::Start(Time position, uint64_t whenNs) {
     if (!m_pipeline)
         return false;
+    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
     if (m_capture)
         return GoPlaying(whenNs);
     if (position < 0) {
@@ -259,6 +262,7 @@ bool MediaSession::Start(Time position, uint64_t whenNs) {
 bool MediaSession::Hold(Time position) {
     if (!m_pipeline)
         return false;
+    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
     if (m_capture || (m_pending == Pending::None && m_atPosition && m_heldPosition == position)) {
         Queue({EventType::Paused});
         return true;
@@ -274,6 +278,7 @@ bool MediaSession::Pause() {
     GstElement* p = m_pipeline;
     if (!p)
         return false;
+    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
     if (!m_playing) {
         Queue({EventType::Paused});
         return true;
@@ -299,6 +304,7 @@ bool MediaSession::Stop() {
     GstElement* p = m_pipeline;
     if (!p)
         return false;
+    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
     m_pending = Pending::None;
     m_playing = false;
     gst_element_set_state(p, GST_STATE_READY);
@@ -336,8 +342,28 @@ Time MediaSession::Duration() const {
 
 Time MediaSession::Position() const {
     GstElement* p = m_pipeline;
-    gint64 ns = 0;
-    if (!p || !gst_element_query_position(p, GST_FORMAT_TIME, &ns) || ns < 0)
+    if (!p)
+        return 0;
+    const uint64_t epoch = m_positionEpoch.load();
+    const uint64_t now =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+    gint64 ns = -1;
+    {
+        std::lock_guard<std::mutex> g(m_positionLock);
+        if (m_positionOf == epoch && now - m_positionAt < kPositionReuseNs)
+            ns = m_positionNs;
+    }
+    if (ns < 0) {
+        if (!gst_element_query_position(p, GST_FORMAT_TIME, &ns))
+            ns = -1;
+        std::lock_guard<std::mutex> g(m_positionLock);
+        m_positionOf = epoch;
+        m_positionAt = now;
+        m_positionNs = ns;
+    }
+    if (ns < 0)
         return 0;
     return std::max<Time>(ns / kNsPerUnit - m_start, 0);
 }

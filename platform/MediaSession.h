@@ -197,6 +197,17 @@ class MediaSession {
     std::atomic<int> m_width{0};
     std::atomic<int> m_height{0};
     std::atomic<uint64_t> m_frameSize{0};  // last frame: width << 32 | height
+    // Position() reuses a query for kPositionReuseNs: a controller polling
+    // status thousands of times a second would otherwise send a position
+    // query through the whole pipeline (both sinks and their locks) for each
+    // poll. Every operation that moves the position bumps m_positionEpoch,
+    // so a reused answer is never older than the last such operation.
+    static constexpr uint64_t kPositionReuseNs = 2000000;
+    std::atomic<uint64_t> m_positionEpoch{0};
+    mutable std::mutex m_positionLock;
+    mutable uint64_t m_positionAt = 0;      // guarded by m_positionLock; steady clock ns
+    mutable uint64_t m_positionOf = ~0ull;  // guarded; the epoch it belongs to
+    mutable int64_t m_positionNs = 0;       // guarded; the pipeline's answer
     // Stop of the looping segment in stream ns (-1 = not looping): every
     // round after the first is placed at the previous round's end.
     std::atomic<int64_t> m_loopStopNs{-1};

@@ -1,6 +1,7 @@
 #include "platform/SystemThread.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -36,7 +37,9 @@ std::mutex g_abandonedLock;
 std::vector<SystemThread*>* g_abandoned = new std::vector<SystemThread*>();
 std::atomic<int> g_abandonedCount{0};
 
-uint32_t CurrentTid() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+uint32_t CurrentTid() {
+    return static_cast<uint32_t>(::syscall(SYS_gettid));
+}
 }  // namespace
 
 SystemThread::SystemThread(const QString& name, uint32_t pulseMs) : m_name(name), m_pulse(pulseMs) {
@@ -49,8 +52,10 @@ SystemThread::~SystemThread() {
                      qUtf8Printable(Name()));
         std::abort();
     }
-    if (m_thread.joinable()) m_thread.join();
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 QString SystemThread::Name() const {
@@ -63,14 +68,18 @@ void SystemThread::SetName(const QString& name) {
     m_name = name;
 }
 
-bool SystemThread::IsCurrentThread() const { return m_threadId.load() == CurrentTid(); }
+bool SystemThread::IsCurrentThread() const {
+    return m_threadId.load() == CurrentTid();
+}
 
 void SystemThread::ChangePulseInterval(uint32_t ms) {
-    if (m_pulse.exchange(ms) != ms) Post(msg::User);
+    if (m_pulse.exchange(ms) != ms)
+        Post(msg::User);
 }
 
 bool SystemThread::Start() {
-    if (m_running.load() || m_thread.joinable()) return false;
+    if (m_running.load() || m_thread.joinable())
+        return false;
     {
         std::lock_guard<std::mutex> g(m_queueLock);
         m_queueOpen = false;
@@ -85,7 +94,8 @@ bool SystemThread::Start() {
 bool SystemThread::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     {
         std::lock_guard<std::mutex> g(m_queueLock);
-        if (!m_queueOpen) return false;
+        if (!m_queueOpen)
+            return false;
         m_queue.push_back({message, wParam, lParam});
     }
     uint64_t one = 1;
@@ -114,7 +124,8 @@ void SystemThread::ClearWaitHandles() {
 
 bool SystemThread::NextMessage(ThreadMessage& out) {
     std::lock_guard<std::mutex> g(m_queueLock);
-    if (m_queue.empty()) return false;
+    if (m_queue.empty())
+        return false;
     out = m_queue.front();
     m_queue.pop_front();
     return true;
@@ -122,6 +133,8 @@ bool SystemThread::NextMessage(ThreadMessage& out) {
 
 void SystemThread::Run() {
     m_threadId.store(CurrentTid());
+    // Named for top, perf and gdb (the kernel keeps 15 characters).
+    ::pthread_setname_np(::pthread_self(), Name().left(15).toUtf8().constData());
     {
         // The queue exists before anyone can post to it.
         std::lock_guard<std::mutex> g(m_queueLock);
@@ -147,10 +160,12 @@ void SystemThread::Run() {
         for (uint32_t i = 0; i < snapshotCount; ++i)
             fds.push_back({snapshot[i], snapshotEvents[i], 0});
         uint32_t pulse = m_pulse.load();
-        int timeout = pulse == kInfinite ? -1 : static_cast<int>(std::min<uint32_t>(pulse, INT32_MAX));
+        int timeout =
+            pulse == kInfinite ? -1 : static_cast<int>(std::min<uint32_t>(pulse, INT32_MAX));
         int rc = ::poll(fds.data(), fds.size(), timeout);
         if (rc < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             SystemLog(QtWarningMsg, "Error %1 returned from MsgWaitForMultipleObjects(%2)",
                       HexCode(static_cast<uint32_t>(errno)), Name());
             continue;
@@ -215,7 +230,8 @@ void SystemThread::Run() {
 }
 
 bool SystemThread::Stop(uint32_t timeoutMs, uint32_t message) {
-    if (!m_running.load()) return false;
+    if (!m_running.load())
+        return false;
     m_running.store(false);
     if (m_threadId.load() == 0) {
         SystemLog(QtWarningMsg, "!!!!! System thread invalid ThreadID: %1 !!!!!", Name());
@@ -223,11 +239,13 @@ bool SystemThread::Stop(uint32_t timeoutMs, uint32_t message) {
         SystemLog(QtWarningMsg, "!!!!! System thread message failure %1: %2 !!!!!",
                   HexCode(static_cast<uint32_t>(ESRCH)), Name());
     }
-    if (!m_thread.joinable()) return true;
+    if (!m_thread.joinable())
+        return true;
     bool ended;
     {
         std::unique_lock<std::mutex> lk(m_stateLock);
-        ended = m_stateCv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return m_ended; });
+        ended = m_stateCv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return m_ended; });
     }
     if (ended) {
         m_thread.join();
@@ -245,7 +263,8 @@ bool SystemThread::Stop(uint32_t timeoutMs, uint32_t message) {
 }
 
 void SystemThread::Dispose(SystemThread* thread) {
-    if (!thread) return;
+    if (!thread)
+        return;
     if (thread->IsAbandoned()) {
         std::lock_guard<std::mutex> g(g_abandonedLock);
         g_abandoned->push_back(thread);
@@ -257,4 +276,6 @@ void SystemThread::Dispose(SystemThread* thread) {
     delete thread;
 }
 
-int SystemThread::AbandonedCount() { return g_abandonedCount.load(); }
+int SystemThread::AbandonedCount() {
+    return g_abandonedCount.load();
+}

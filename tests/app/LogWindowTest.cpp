@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QThread>
@@ -26,7 +28,7 @@ namespace {
 // A UDP socket the test owns on loopback; the log broadcast is pointed at it
 // instead of 255.255.255.255, so nothing leaves the machine.
 class Receiver {
-public:
+  public:
     Receiver() {
         fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
@@ -40,7 +42,8 @@ public:
     ~Receiver() { ::close(fd); }
     QByteArray Next(int timeoutMs = 2000) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) != 1) return {};
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return {};
         char buf[70000];
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         return n < 0 ? QByteArray() : QByteArray(buf, static_cast<int>(n));
@@ -50,7 +53,7 @@ public:
 };
 
 class LogWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = std::make_unique<LogWindow>();
         logcore::SetForwarding(true);
@@ -62,13 +65,18 @@ protected:
         logcore::SetForwarding(true);
         window.reset();
     }
+    // Long enough for a burst's batch and the window's call for more.
     void Settle() {
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3 * LogWindow::kBatchInterval)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     QStringList ViewLines() {
         QStringList out;
         for (QTextBlock b = window->View()->document()->begin(); b.isValid(); b = b.next())
-            if (!b.text().isEmpty()) out << b.text();
+            if (!b.text().isEmpty())
+                out << b.text();
         return out;
     }
 
@@ -142,7 +150,8 @@ TEST_F(LogWindowTest, LinesOfEachThreadKeepTheirOrder) {
     int seen = 0;
     for (const QString& line : ViewLines()) {
         int at = line.indexOf(" INFO: T");
-        if (at < 0) continue;
+        if (at < 0)
+            continue;
         QStringList parts = line.mid(at + 7).split(' ');
         int t = parts[0].mid(1).toInt(), i = parts[1].mid(1).toInt();
         EXPECT_EQ(i, next[t]) << "thread " << t << " out of order";
@@ -196,4 +205,36 @@ TEST_F(LogWindowTest, AFloodKeepsTheNewestWaitingLinesAndCountsTheRest) {
     EXPECT_EQ(waiting[1].text, QString("flood %1").arg(kExtra));
     EXPECT_EQ(waiting.back().text, QString("flood %1").arg(LogWindow::kMaxLines + kExtra - 1));
     EXPECT_TRUE(logcore::TakePending().empty()) << "the count is reported once";
+}
+
+TEST_F(LogWindowTest, ABurstIsShownInBatchesStampedWhenLogged) {
+    auto shown = [&](const QString& text) {
+        for (const QString& l : ViewLines())
+            if (l.endsWith(": " + text))
+                return l;
+        return QString();
+    };
+    // The first line after a quiet spell is shown on the next turn of the loop.
+    SystemLog(QtInfoMsg, "first");
+    QCoreApplication::sendPostedEvents(window.get());
+    EXPECT_FALSE(shown("first").isEmpty());
+    // Lines logged straight after wait for the window to come back for them:
+    // no call per line.
+    SystemLog(QtInfoMsg, "second");
+    QCoreApplication::sendPostedEvents(window.get());
+    EXPECT_TRUE(shown("second").isEmpty());
+    QThread::msleep(120);  // shown later, but with the time it was logged
+    SystemLog(QtInfoMsg, "third");
+    Settle();
+    const QString second = shown("second"), third = shown("third");
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_FALSE(third.isEmpty());
+    const QTime t2 = QTime::fromString(second.mid(1, 12), "hh:mm:ss.zzz");
+    const QTime t3 = QTime::fromString(third.mid(1, 12), "hh:mm:ss.zzz");
+    ASSERT_TRUE(t2.isValid() && t3.isValid()) << second.toStdString();
+    EXPECT_GE(t2.msecsTo(t3), 100) << second.toStdString() << " / " << third.toStdString();
+    // After the burst the window stops asking: the next line queues a call again.
+    SystemLog(QtInfoMsg, "fourth");
+    QCoreApplication::sendPostedEvents(window.get());
+    EXPECT_FALSE(shown("fourth").isEmpty());
 }

@@ -31,6 +31,7 @@ class LogLines {
 
     QStringList Lines() {
         QCoreApplication::processEvents();
+        m_window->handle_LogBatch();  // also lines gathering for the next batch
         QStringList out;
         for (QTextBlock b = m_window->View()->document()->begin(); b.isValid(); b = b.next()) {
             const QString text = b.text();
@@ -46,6 +47,7 @@ class LogLines {
     }
     void Clear() {
         QCoreApplication::processEvents();
+        m_window->handle_LogBatch();
         m_window->on_actionClear_triggered();
     }
     int CountContaining(const QString& part) {

@@ -1,5 +1,6 @@
 // One station playing real files: what its screen shows, what its status
 // says and what it logs and raises, for the single-slot operations.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -58,6 +59,29 @@ TEST_F(StationTest, PauseHoldsThePictureAndResumeGoesOn) {
     ASSERT_TRUE(WaitUntil([&] { return s->Status().isPlaying; }));
     EXPECT_TRUE(WaitForFrame(s, kBlue, held.number + 3, 89));
     EXPECT_GT(s->GetPosition(), at);
+}
+
+TEST_F(StationTest, PositionPolledWithoutPauseKeepsUpWithPlayback) {
+    // A controller polling status in a tight loop must see time go on: an
+    // answer reused between polls may only be a moment old.
+    PlayStation* s = AddStation();
+    PlayNow(s, Clip(clips::Blue3s()));
+    ASSERT_TRUE(WaitForFrame(s, kBlue, 3, 40));
+    const player::Time first = s->GetPosition();
+    QElapsedTimer t;
+    t.start();
+    player::Time last = first;
+    long polls = 0;
+    while (t.elapsed() < 400) {
+        const player::Time now = s->GetPosition();
+        EXPECT_GE(now, last) << "position went back during plain playback";
+        last = now;
+        ++polls;
+    }
+    EXPECT_GT(polls, 1000);
+    // 400 ms of wall time, in 100 ns units; some slack for a slow machine.
+    EXPECT_GE(last - first, 3000000) << first << " -> " << last;
+    EXPECT_LE(last - first, 4500000) << first << " -> " << last;
 }
 
 TEST_F(StationTest, SeekJumpsRestartGoesBackAndSeeksBeyondTheEndAreIgnored) {
