@@ -150,6 +150,14 @@ bool StatusMode(const std::string& program, int rounds) {
     Print("echo server (floor)", floor2, nullptr);
     Print("status, both playing 720p", playing, &floor2);
     PrintLogLag(peer, before, peer.LogLines() - before);
+    // A closing session logs the frames it dropped for lateness, if any.
+    for (int screen : {1, 2}) AskOnce(peer.Port(), "stop screen=" + std::to_string(screen));
+    for (int screen : {1, 2}) WaitPlaying(peer.Port(), screen, "");  // FILE={}: stopped
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));     // closed and logged
+    const std::vector<std::string> drops = peer.LogLinesWith("video frames that came too late");
+    std::printf("%-24s frames dropped by the playing screens: %s\n", "",
+                drops.empty() ? "none" : "");
+    for (const std::string& line : drops) std::printf("%-24s %s\n", "", line.c_str());
     return true;
 }
 }  // namespace

@@ -155,6 +155,15 @@ long ProgramPeer::LogLines() const {
     return n;
 }
 
+std::vector<std::string> ProgramPeer::LogLinesWith(const std::string& text) const {
+    std::ifstream in(m_dir + "/stderr.log");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
 std::string AskOnce(uint16_t port, const std::string& line, int timeoutMs) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     const sockaddr_in to = Loopback(port);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 uint16_t FreeUdpPort();
 
@@ -23,6 +24,8 @@ class ProgramPeer {
     const std::string& Home() const { return m_home; }
     // Lines the program wrote to standard error so far.
     long LogLines() const;
+    // The lines of standard error so far that contain `text`.
+    std::vector<std::string> LogLinesWith(const std::string& text) const;
     // The id of the program's thread with that name, or -1.
     pid_t ThreadNamed(const std::string& name) const;
 

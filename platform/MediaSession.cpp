@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/Log.h"
+
 namespace media {
 namespace {
 std::atomic<uint64_t> g_generation{0};
@@ -322,6 +324,8 @@ void MediaSession::Close() {
     // NULL joins every streaming thread: no callback runs after this.
     gst_element_set_state(p, GST_STATE_NULL);
     RemoveBusHandler(p);
+    if (const uint64_t dropped = FramesDropped())
+        SystemLog(QtWarningMsg, "%1 dropped %2 video frames that came too late", m_name, dropped);
     Queue({EventType::Closed});
 }
 

@@ -111,6 +111,8 @@ class MediaSession {
     bool Pause();  // Paused follows
     bool Stop();   // Stopped follows
     void Close();  // Closed follows; the pipeline is gone afterwards
+    // Video frames dropped because they came too late, so far.
+    uint64_t FramesDropped() const { return m_sinkDropped.load() + m_decoderDropped.load(); }
     // After SessionEnded: play the segment again without a gap (non-flushing).
     bool LoopAgain();
 
@@ -162,6 +164,7 @@ class MediaSession {
     void InstallBusHandler(GstElement* pipeline);
     static void RemoveBusHandler(GstElement* pipeline);
     void HandleBusMessage(GstMessage* message);
+    void CountDropped(GstMessage* message);
     void DeliverSample(GstSample* sample, bool preroll);
 
     const QString m_name;
@@ -197,6 +200,10 @@ class MediaSession {
     std::atomic<int> m_width{0};
     std::atomic<int> m_height{0};
     std::atomic<uint64_t> m_frameSize{0};  // last frame: width << 32 | height
+    // Video frames dropped for lateness so far, by the sink and by the
+    // decoder (bus messages on streaming threads); logged when closing.
+    std::atomic<uint64_t> m_sinkDropped{0};
+    std::atomic<uint64_t> m_decoderDropped{0};
     // Position() reuses a query for kPositionReuseNs: a controller polling
     // status thousands of times a second would otherwise send a position
     // query through the whole pipeline (both sinks and their locks) for each

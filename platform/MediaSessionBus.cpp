@@ -95,6 +95,25 @@ void MediaSession::RemoveBusHandler(GstElement* pipeline) {
     gst_object_unref(bus);
 }
 
+// Late video frames are dropped by the sink and, when it falls behind,
+// skipped by the decoder; each posts its own running total.
+void MediaSession::CountDropped(GstMessage* message) {
+    GstFormat format = GST_FORMAT_UNDEFINED;
+    guint64 processed = 0, dropped = 0;
+    gst_message_parse_qos_stats(message, &format, &processed, &dropped);
+    if (format != GST_FORMAT_BUFFERS || dropped == static_cast<guint64>(-1))
+        return;
+    GstElement* audio = m_audioSink;
+    if (audio && (GST_MESSAGE_SRC(message) == GST_OBJECT(audio) ||
+                  gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(audio))))
+        return;
+    std::atomic<uint64_t>& total =
+        GST_MESSAGE_SRC(message) == GST_OBJECT(m_videoSink) ? m_sinkDropped : m_decoderDropped;
+    uint64_t seen = total.load();
+    while (dropped > seen && !total.compare_exchange_weak(seen, dropped)) {
+    }
+}
+
 void MediaSession::HandleBusMessage(GstMessage* message) {
     RawEvent raw{RawEvent::Direct, 0, {}};
     raw.event.clockNs = ClockNow();
@@ -111,6 +130,9 @@ void MediaSession::HandleBusMessage(GstMessage* message) {
             raw.kind = RawEvent::SegmentDone;
             raw.event.type = EventType::SessionEnded;
             break;
+        case GST_MESSAGE_QOS:
+            CountDropped(message);
+            return;
         case GST_MESSAGE_ERROR: {
             GError* error = nullptr;
             gchar* debug = nullptr;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include "StationFixture.h"
 #include "platform/ScreenSurface.h"
@@ -82,6 +83,24 @@ TEST_F(StationTest, PositionPolledWithoutPauseKeepsUpWithPlayback) {
     // 400 ms of wall time, in 100 ns units; some slack for a slow machine.
     EXPECT_GE(last - first, 3000000) << first << " -> " << last;
     EXPECT_LE(last - first, 4500000) << first << " -> " << last;
+}
+
+TEST_F(StationTest, FramesThatCameTooLateAreCountedAndLoggedAtClose) {
+    PlayStation* s = AddStation();
+    // A screen that takes 100 ms per frame cannot keep up with 30 frames a second.
+    s->Surface()->SetChangeObserver([] { QThread::msleep(100); });
+    PlayNow(s, Clip(clips::Blue3s()));
+    Pump(1500);
+    s->Surface()->SetChangeObserver(nullptr);
+    s->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return s->Status().isClosed; }, 5000));
+    static const QRegularExpression kLine(
+        "^Screen 1 Video 1 dropped (\\d+) video frames that came too late$");
+    int dropped = 0;
+    for (const QString& text : log->Texts())
+        if (const QRegularExpressionMatch m = kLine.match(text); m.hasMatch())
+            dropped = m.captured(1).toInt();
+    EXPECT_GE(dropped, 10) << log->Texts().join('\n').toStdString();
 }
 
 TEST_F(StationTest, SeekJumpsRestartGoesBackAndSeeksBeyondTheEndAreIgnored) {
