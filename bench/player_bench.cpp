@@ -1,7 +1,7 @@
 // Playback figures, each against a baseline measured in the same run:
-//   1. CPU per 1080p30 H.264 stream shown on a 1920x1080 surface, against
-//      gst-launch-1.0 decoding the same file into fakesinks in real time
-//      (and, for the breakdown, decoding and converting it to BGRx);
+//   1. steady-state CPU per 1080p30 H.264 stream shown on a 1920x1080
+//      surface, against gst-launch-1.0 decoding the same file into fakesinks
+//      in real time (and, for comparison, decoding and converting to BGRx);
 //   2. time from a play request to the first frame on the surface;
 //   3. the longest frame interval at a queue switch and at a loop point,
 //      against the frame period;
@@ -138,15 +138,14 @@ class FrameTimes {
     std::vector<FrameMark> m_marks;
 };
 
-// CPU seconds a gst-launch-1.0 playbin run with this video sink takes per
-// second of the clip.
-double LaunchCost(const QString& file, const QString& videoSink, int seconds) {
+// CPU seconds of one gst-launch-1.0 playbin run of the file with this video sink.
+double LaunchCpu(const QString& file, const QString& videoSink) {
     const double before = CpuSeconds(RUSAGE_CHILDREN);
     QProcess gst;
     gst.start("gst-launch-1.0", {"-q", "playbin", "uri=file://" + file, "video-sink=" + videoSink,
                                  "audio-sink=fakesink sync=true"});
     gst.waitForFinished(60000);
-    return (CpuSeconds(RUSAGE_CHILDREN) - before) / seconds;
+    return CpuSeconds(RUSAGE_CHILDREN) - before;
 }
 
 // Waits in the event loop (no polling) until `done`, checked every 50 ms, so
@@ -164,33 +163,45 @@ void IdleUntil(F done, int ms) {
     loop.exec();
 }
 
-void DecodeCost(const QString& file) {
-    const int seconds = 10;
-    // Baselines: the same file decoded into fakesinks at real-time pace, and
-    // decoded plus converted to the frame format the surface paints.
-    const double floor = LaunchCost(file, "fakesink sync=true", seconds);
-    const double converted =
-        LaunchCost(file, "videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true", seconds);
-
+// CPU seconds this process spends playing the file on a 1080p station,
+// from the request until the station has closed.
+double OurCpu(const QString& file) {
     PlayStation* s = AddStation(1920, 1080);
-    const uint64_t paints0 = s->Surface()->PaintCount();
     const double cpu0 = CpuSeconds(RUSAGE_SELF);
-    QElapsedTimer t;
-    t.start();
     s->Play(file, 0, 0, 100, false, 0);
     IdleUntil([&] { return s->Status().isClosed; }, 30000);
-    const double elapsed = t.elapsed() / 1000.0;
-    const double ours = (CpuSeconds(RUSAGE_SELF) - cpu0) / elapsed;
+    const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+    RemoveStations();
+    return cpu;
+}
+
+// Steady-state CPU per second of 1080p30 playback. Each run also pays for
+// starting up (gst-launch loads its plugins, every run opens and prerolls
+// the file): the cost of a 2 s clip is taken off that of the 10 s clip, so
+// 8 s of plain playback remain on both sides. Floor and ours alternate, in
+// three rounds, so that a change of machine load hits both alike.
+void DecodeCost(const QString& longClip, const QString& shortClip) {
+    constexpr double kSeconds = 8;
+    constexpr int kRounds = 3;
+    const QString floorSink = "fakesink sync=true";
+    const QString convertSink = "videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true";
+    double floor = 0, ours = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        floor += LaunchCpu(longClip, floorSink) - LaunchCpu(shortClip, floorSink);
+        ours += OurCpu(longClip) - OurCpu(shortClip);
+    }
+    floor /= kRounds * kSeconds;
+    ours /= kRounds * kSeconds;
+    const double converted =
+        (LaunchCpu(longClip, convertSink) - LaunchCpu(shortClip, convertSink)) / kSeconds;
     std::printf(
         "1080p30 stream CPU: ours %.1f%% of a core, gst-launch decode floor %.1f%%, "
         "ratio %.2fx (goal <= 1.6x)\n",
         ours * 100, floor * 100, floor > 0 ? ours / floor : 0.0);
     std::printf(
-        "  breakdown: decode %.1f%%, conversion to BGRx %.1f%% (gst-launch), the rest %.1f%% "
-        "(%.1f paints/s); decode + conversion alone is %.2fx the floor\n",
-        floor * 100, (converted - floor) * 100, (ours - converted) * 100,
-        (s->Surface()->PaintCount() - paints0) / elapsed, floor > 0 ? converted / floor : 0.0);
-    RemoveStations();
+        "  for comparison: gst-launch decode + videoconvert to BGRx %.1f%% (%.2fx the floor), "
+        "before any painting\n",
+        converted * 100, floor > 0 ? converted / floor : 0.0);
 }
 
 void FirstFrame(const QString& small, const QString& big) {
@@ -373,14 +384,15 @@ int main(int argc, char** argv) {
         return 1;
     QString error;
     const QString big = clips::Ensure(clips::Big(1920, 1080, 10), &error);
+    const QString bigShort = clips::Ensure(clips::Big(1920, 1080, 2), &error);
     const QString mid = clips::Ensure(clips::Big(1280, 720, 5), &error);
     const QString green = clips::Ensure(clips::Green1s(), &error);
     const QString red = clips::Ensure(clips::Red2s(), &error);
-    if (big.isEmpty() || mid.isEmpty() || green.isEmpty() || red.isEmpty()) {
+    if (big.isEmpty() || bigShort.isEmpty() || mid.isEmpty() || green.isEmpty() || red.isEmpty()) {
         std::fprintf(stderr, "cannot make the clips: %s\n", qPrintable(error));
         return 1;
     }
-    DecodeCost(big);
+    DecodeCost(big, bigShort);
     FirstFrame(red, big);
     Gaps(green, red);
     SyncSkew(green, red);

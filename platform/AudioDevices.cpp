@@ -13,10 +13,12 @@ bool InitMediaFramework(QString* error) {
         ok = gst_init_check(nullptr, nullptr, &err);
         if (!ok) {
             reason = err ? QString::fromUtf8(err->message) : QStringLiteral("unknown error");
-            if (err) g_error_free(err);
+            if (err)
+                g_error_free(err);
         }
     });
-    if (!ok && error) *error = reason;
+    if (!ok && error)
+        *error = reason;
     return ok;
 }
 
@@ -27,14 +29,17 @@ QString SinkName(GstDevice* device) {
         g_object_class_find_property(G_OBJECT_GET_CLASS(obj), "internal-name")) {
         gchar* internal = nullptr;
         g_object_get(obj, "internal-name", &internal, nullptr);
-        if (internal) name = QString::fromUtf8(internal);
+        if (internal)
+            name = QString::fromUtf8(internal);
         g_free(internal);
     }
     if (name.isEmpty()) {
         if (GstStructure* props = gst_device_get_properties(device)) {
             const gchar* v = gst_structure_get_string(props, "device.name");
-            if (!v) v = gst_structure_get_string(props, "node.name");
-            if (v) name = QString::fromUtf8(v);
+            if (!v)
+                v = gst_structure_get_string(props, "node.name");
+            if (v)
+                name = QString::fromUtf8(v);
             gst_structure_free(props);
         }
     }
@@ -44,7 +49,8 @@ QString SinkName(GstDevice* device) {
 
 QList<AudioDevice> EnumerateAudioSinks() {
     QList<AudioDevice> list;
-    if (!InitMediaFramework()) return list;
+    if (!InitMediaFramework())
+        return list;
     GstDeviceMonitor* monitor = gst_device_monitor_new();
     GstCaps* caps = gst_caps_new_empty_simple("audio/x-raw");
     gst_device_monitor_add_filter(monitor, "Audio/Sink", caps);
@@ -57,7 +63,8 @@ QList<AudioDevice> EnumerateAudioSinks() {
         gchar* display = gst_device_get_display_name(device);
         AudioDevice d{display ? QString::fromUtf8(display) : QString(), SinkName(device)};
         g_free(display);
-        if (!d.id.isEmpty()) list << d;
+        if (!d.id.isEmpty())
+            list << d;
     }
     g_list_free_full(devices, gst_object_unref);
     gst_object_unref(monitor);

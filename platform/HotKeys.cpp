@@ -19,7 +19,8 @@ uint8_t KeycodeFor(xcb_connection_t* c, uint32_t keysym) {
     uint8_t count = setup->max_keycode - setup->min_keycode + 1;
     auto cookie = xcb_get_keyboard_mapping(c, first, count);
     xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(c, cookie, nullptr);
-    if (!reply) return 0;
+    if (!reply)
+        return 0;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
     int per = reply->keysyms_per_keycode;
     uint8_t found = 0;
@@ -34,11 +35,14 @@ uint8_t KeycodeFor(xcb_connection_t* c, uint32_t keysym) {
 }
 }  // namespace
 
-HotKeys::~HotKeys() { Unregister(); }
+HotKeys::~HotKeys() {
+    Unregister();
+}
 
 bool HotKeys::Register() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return false;
+    if (!display || !*display)
+        return false;
     m_conn = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(m_conn)) {
         xcb_disconnect(m_conn);
@@ -49,7 +53,8 @@ bool HotKeys::Register() {
     m_backspace = KeycodeFor(m_conn, kXkBackSpace);
     m_home = KeycodeFor(m_conn, kXkHome);
     for (uint8_t key : {m_backspace, m_home}) {
-        if (!key) continue;
+        if (!key)
+            continue;
         for (uint16_t extra : kExtraMods)
             xcb_grab_key(m_conn, 1, m_root, kBaseMods | extra, key, XCB_GRAB_MODE_ASYNC,
                          XCB_GRAB_MODE_ASYNC);
@@ -59,9 +64,11 @@ bool HotKeys::Register() {
 }
 
 void HotKeys::Unregister() {
-    if (!m_conn) return;
+    if (!m_conn)
+        return;
     for (uint8_t key : {m_backspace, m_home}) {
-        if (!key) continue;
+        if (!key)
+            continue;
         for (uint16_t extra : kExtraMods) xcb_ungrab_key(m_conn, key, m_root, kBaseMods | extra);
     }
     xcb_flush(m_conn);
@@ -69,17 +76,22 @@ void HotKeys::Unregister() {
     m_conn = nullptr;
 }
 
-int HotKeys::Fd() const { return m_conn ? xcb_get_file_descriptor(m_conn) : -1; }
+int HotKeys::Fd() const {
+    return m_conn ? xcb_get_file_descriptor(m_conn) : -1;
+}
 
 std::vector<int> HotKeys::Pressed() {
     std::vector<int> ids;
-    if (!m_conn) return ids;
+    if (!m_conn)
+        return ids;
     while (xcb_generic_event_t* ev = xcb_poll_for_event(m_conn)) {
         if ((ev->response_type & ~0x80) == XCB_KEY_PRESS) {
             auto* key = reinterpret_cast<xcb_key_press_event_t*>(ev);
             if ((key->state & kBaseMods) == kBaseMods) {
-                if (key->detail == m_backspace) ids.push_back(kToggleConsole);
-                if (key->detail == m_home) ids.push_back(kHomeConsole);
+                if (key->detail == m_backspace)
+                    ids.push_back(kToggleConsole);
+                if (key->detail == m_home)
+                    ids.push_back(kHomeConsole);
             }
         }
         std::free(ev);

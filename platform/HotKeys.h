@@ -9,7 +9,7 @@
 struct xcb_connection_t;
 
 class HotKeys {
-public:
+  public:
     static constexpr int kToggleConsole = 3100;  // Ctrl+Alt+Backspace
     static constexpr int kHomeConsole = 64206;   // Ctrl+Alt+Home
 
@@ -25,7 +25,7 @@ public:
     // After the fd signalled: identifiers of the hot keys pressed.
     std::vector<int> Pressed();
 
-private:
+  private:
     xcb_connection_t* m_conn = nullptr;  // owner thread only
     uint32_t m_root = 0;
     uint8_t m_backspace = 0;

@@ -5,7 +5,7 @@
 #include <QString>
 
 class InstanceLock {
-public:
+  public:
     enum class Result { Acquired, AlreadyRunning, Failed };
     InstanceLock() = default;
     ~InstanceLock();
@@ -16,6 +16,6 @@ public:
     void Release();
     static QString LockPath();
 
-private:
+  private:
     int m_fd = -1;  // owner: main thread
 };

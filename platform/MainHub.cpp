@@ -14,12 +14,15 @@ void SetMainWindow(QObject* window) {
     qRegisterMetaType<qintptr>("qintptr");
     g_main.store(window);
 }
-QObject* MainWindow() { return g_main.load(); }
+QObject* MainWindow() {
+    return g_main.load();
+}
 }  // namespace mainhub
 
 void PostMainWindow(uint32_t code, uintptr_t wParam, intptr_t lParam) {
     QObject* w = g_main.load();
-    if (!w) return;
+    if (!w)
+        return;
     QMetaObject::invokeMethod(w, "handle_PostMessage", Qt::QueuedConnection, Q_ARG(uint, code),
                               Q_ARG(quintptr, static_cast<quintptr>(wParam)),
                               Q_ARG(qintptr, static_cast<qintptr>(lParam)));

@@ -55,10 +55,8 @@ bool MediaSession::Open(const QString& file, const QString& audioDevice, Time st
     if (m_end <= m_start)
         m_end = 0;  // an end not after the start plays to the natural end
     m_loop = loop && !m_capture;
-    if (videoSize.width() > 0 && videoSize.height() > 0) {
-        m_width.store(videoSize.width());
-        m_height.store(videoSize.height());
-    }
+    if (videoSize.width() > 0 && videoSize.height() > 0)
+        m_targetSize.store(PackSize(videoSize));
     // A file that starts elsewhere than at its beginning, or loops, is
     // sought before it plays: its opening preroll is not shown.
     m_hideOpenPreroll.store(m_start > 0 || m_end > 0 || m_loop);

@@ -30,6 +30,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/FrameConverter.h"
+
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 typedef struct _GstSample GstSample;
@@ -197,8 +199,13 @@ class MediaSession {
     std::atomic<bool> m_showPreroll{true};
     std::atomic<bool> m_hideOpenPreroll{false};  // the opening preroll is not where it starts
     std::atomic<uint64_t> m_asyncSerial{0};      // async-done messages seen (bus thread)
-    std::atomic<int> m_width{0};
-    std::atomic<int> m_height{0};
+    // Size frames are scaled to (width << 32 | height; 0 = their own).
+    std::atomic<uint64_t> m_targetSize{0};
+    static uint64_t PackSize(QSize size) {
+        return (static_cast<uint64_t>(size.width()) << 32) | static_cast<uint32_t>(size.height());
+    }
+    // Streaming thread of the video sink (one frame at a time).
+    FrameConverter m_converter;
     std::atomic<uint64_t> m_frameSize{0};  // last frame: width << 32 | height
     // Video frames dropped for lateness so far, by the sink and by the
     // decoder (bus messages on streaming threads); logged when closing.

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <mutex>
+#include <string>
 
 #include "platform/AudioDevices.h"
 #include "platform/MediaSession.h"
@@ -165,12 +166,38 @@ void MediaSession::HandleBusMessage(GstMessage* message) {
 }
 
 namespace {
-GstCaps* FrameCaps(int width, int height) {
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-    if (width > 0 && height > 0)
-        gst_caps_set_simple(caps, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
-                            "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
-    return caps;
+// Frames come as the decoder makes them, in any size: the converter turns
+// them into RGB32 at the screen's size itself.
+GstCaps* FrameCaps() {
+    return gst_caps_from_string(
+        (std::string("video/x-raw, format=(string)") + FrameConverter::kCapsFormats).c_str());
+}
+
+// Frames are read through gst_video_frame_map(), which honours each
+// buffer's own plane layout: saying so lets the decoder hand over its own
+// padded pictures instead of copying every frame into a packed buffer.
+GstPadProbeReturn AcceptVideoMeta(GstPad*, GstPadProbeInfo* info, gpointer) {
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (!query || GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION)
+        return GST_PAD_PROBE_OK;
+    // A pool of video buffers the decoder may align as it needs; answering
+    // here makes the query succeed (appsink itself would refuse it and the
+    // hints would be lost).
+    GstCaps* caps = nullptr;
+    gboolean needPool = FALSE;
+    gst_query_parse_allocation(query, &caps, &needPool);
+    GstVideoInfo videoInfo;
+    if (caps && gst_video_info_from_caps(&videoInfo, caps)) {
+        GstBufferPool* pool = gst_video_buffer_pool_new();
+        GstStructure* config = gst_buffer_pool_get_config(pool);
+        gst_buffer_pool_config_set_params(config, caps, static_cast<guint>(videoInfo.size), 0, 0);
+        gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+        if (gst_buffer_pool_set_config(pool, config))
+            gst_query_add_allocation_pool(query, pool, static_cast<guint>(videoInfo.size), 0, 0);
+        gst_object_unref(pool);
+    }
+    gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+    return GST_PAD_PROBE_HANDLED;
 }
 
 void FreeFrame(void* data) {
@@ -184,7 +211,7 @@ GstElement* MediaSession::MakeVideoSink() {
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     if (!sink)
         return nullptr;
-    GstCaps* caps = FrameCaps(m_width.load(), m_height.load());
+    GstCaps* caps = FrameCaps();
     g_object_set(sink, "caps", caps, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, "sync", TRUE,
                  "enable-last-sample", FALSE, "emit-signals", FALSE, nullptr);
     gst_caps_unref(caps);
@@ -192,26 +219,18 @@ GstElement* MediaSession::MakeVideoSink() {
     callbacks.new_preroll = &SessionCallbacks::NewPreroll;
     callbacks.new_sample = &SessionCallbacks::NewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, &AcceptVideoMeta, nullptr,
+                          nullptr);
+        gst_object_unref(pad);
+    }
     return sink;
 }
 
 void MediaSession::SetVideoSize(QSize size) {
     if (size.width() <= 0 || size.height() <= 0)
         return;
-    if (m_width.exchange(size.width()) == size.width() &&
-        m_height.exchange(size.height()) == size.height())
-        return;
-    GstElement* sink = m_videoSink;
-    if (!sink)
-        return;
-    GstCaps* caps = FrameCaps(size.width(), size.height());
-    gst_app_sink_set_caps(GST_APP_SINK(sink), caps);
-    gst_caps_unref(caps);
-    // Ask upstream to negotiate the new size.
-    if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
-        gst_pad_push_event(pad, gst_event_new_reconfigure());
-        gst_object_unref(pad);
-    }
+    m_targetSize.store(PackSize(size));  // the next frame comes in that size
 }
 
 void MediaSession::DeliverSample(GstSample* sample, bool preroll) {
@@ -225,13 +244,24 @@ void MediaSession::DeliverSample(GstSample* sample, bool preroll) {
         delete frame;
         return;
     }
-    const int width = GST_VIDEO_FRAME_WIDTH(frame);
-    const int height = GST_VIDEO_FRAME_HEIGHT(frame);
-    // The image refers to the mapped buffer; the buffer lives as long as any
-    // copy of the image does.
-    QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)), width, height,
-                 GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), QImage::Format_RGB32, &FreeFrame, frame);
-    m_frameSize.store((static_cast<uint64_t>(width) << 32) | static_cast<uint32_t>(height));
+    const uint64_t packed = m_targetSize.load();
+    const QSize target(static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFFu));
+    const QSize size(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
+    QImage image;
+    if (GST_VIDEO_FRAME_FORMAT(frame) == GST_VIDEO_FORMAT_BGRx &&
+        (target.isEmpty() || target == size)) {
+        // Already what the screen shows: the image refers to the mapped
+        // buffer, which lives as long as any copy of the image does.
+        image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
+                       size.width(), size.height(), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0),
+                       QImage::Format_RGB32, &FreeFrame, frame);
+    } else {
+        image = m_converter.Convert(*frame, target);
+        FreeFrame(frame);  // the decoder may reuse its buffer at once
+        if (image.isNull())
+            return;
+    }
+    m_frameSize.store(PackSize(image.size()));
     if (m_frames)
         m_frames(image);
     if (!preroll && m_hookArmed.exchange(false)) {

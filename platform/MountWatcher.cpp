@@ -8,8 +8,8 @@
 
 namespace {
 const QSet<QString>& NetworkTypes() {
-    static const QSet<QString> types = {"nfs",  "nfs4",      "cifs",    "smb3",      "smbfs",
-                                        "9p",   "ceph",      "afs",     "glusterfs", "davfs",
+    static const QSet<QString> types = {"nfs",   "nfs4",       "cifs",  "smb3",           "smbfs",
+                                        "9p",    "ceph",       "afs",   "glusterfs",      "davfs",
                                         "ncpfs", "fuse.sshfs", "sshfs", "fuse.gvfsd-fuse"};
     return types;
 }
@@ -37,7 +37,8 @@ QList<MountEntry> ParseMounts(const QByteArray& text) {
     QList<MountEntry> list;
     for (const QByteArray& line : text.split('\n')) {
         QList<QByteArray> f = line.split(' ');
-        if (f.size() < 3) continue;
+        if (f.size() < 3)
+            continue;
         list << MountEntry{Unescape(f[0]), Unescape(f[1]), QString::fromUtf8(f[2])};
     }
     return list;
@@ -45,31 +46,37 @@ QList<MountEntry> ParseMounts(const QByteArray& text) {
 
 QByteArray ReadSysfs(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return f.read(4096).trimmed();
 }
 
 bool IsRemovableMount(const MountEntry& e, const SysfsReader& read) {
-    if (NetworkTypes().contains(e.fsType)) return false;
+    if (NetworkTypes().contains(e.fsType))
+        return false;
     if (e.device.startsWith("/dev/")) {
         QString dev = e.device.mid(5);
         QString base = "/sys/class/block/" + dev;
         // A partition's disk is its parent; a whole disk has "removable" itself.
-        if (read(base + "/removable") == "1" || read(base + "/../removable") == "1") return true;
+        if (read(base + "/removable") == "1" || read(base + "/../removable") == "1")
+            return true;
         QString link = QFileInfo(base).symLinkTarget();
-        if (link.contains("/usb")) return true;
+        if (link.contains("/usb"))
+            return true;
     }
     const QString& m = e.mountPoint;
     return m.startsWith("/media/") || m.startsWith("/run/media/");
 }
 
 MountWatcher::~MountWatcher() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool MountWatcher::Open(const QString& mountsPath) {
     m_fd = ::open(QFile::encodeName(mountsPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) return false;
+    if (m_fd < 0)
+        return false;
     m_removable = ReadRemovable();
     return true;
 }
@@ -82,18 +89,22 @@ QSet<QString> MountWatcher::ReadRemovable() {
     while ((n = ::read(m_fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<int>(n));
     QSet<QString> set;
     for (const MountEntry& e : ParseMounts(text))
-        if (IsRemovableMount(e)) set.insert(e.mountPoint);
+        if (IsRemovableMount(e))
+            set.insert(e.mountPoint);
     return set;
 }
 
 QList<DriveChange> MountWatcher::Changes() {
     QList<DriveChange> changes;
-    if (m_fd < 0) return changes;
+    if (m_fd < 0)
+        return changes;
     QSet<QString> now = ReadRemovable();
     for (const QString& m : m_removable)
-        if (!now.contains(m)) changes << DriveChange{false, m};
+        if (!now.contains(m))
+            changes << DriveChange{false, m};
     for (const QString& m : now)
-        if (!m_removable.contains(m)) changes << DriveChange{true, m};
+        if (!m_removable.contains(m))
+            changes << DriveChange{true, m};
     m_removable = now;
     return changes;
 }

@@ -32,7 +32,7 @@ QByteArray ReadSysfs(const QString& path);
 bool IsRemovableMount(const MountEntry& entry, const SysfsReader& read = ReadSysfs);
 
 class MountWatcher {
-public:
+  public:
     MountWatcher() = default;
     ~MountWatcher();
     MountWatcher(const MountWatcher&) = delete;
@@ -41,13 +41,15 @@ public:
     // Opens the mount table and records the removable volumes already there.
     bool Open(const QString& mountsPath = QStringLiteral("/proc/self/mounts"));
     int Fd() const { return m_fd; }
-    QList<QString> Current() const { return QList<QString>(m_removable.begin(), m_removable.end()); }
+    QList<QString> Current() const {
+        return QList<QString>(m_removable.begin(), m_removable.end());
+    }
     // After the fd signalled: what changed since the last read.
     QList<DriveChange> Changes();
 
-private:
+  private:
     QSet<QString> ReadRemovable();
 
-    int m_fd = -1;               // owner thread only
-    QSet<QString> m_removable;   // mount points; owner thread only
+    int m_fd = -1;              // owner thread only
+    QSet<QString> m_removable;  // mount points; owner thread only
 };

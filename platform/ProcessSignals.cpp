@@ -17,7 +17,8 @@ void OnTermination(int) {
 }  // namespace
 
 int InstallTerminationSignals() {
-    if (g_fd >= 0) return g_fd;
+    if (g_fd >= 0)
+        return g_fd;
     g_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     struct sigaction sa {};
     sa.sa_handler = OnTermination;
@@ -28,10 +29,13 @@ int InstallTerminationSignals() {
     return g_fd;
 }
 
-int TerminationSignalFd() { return g_fd; }
+int TerminationSignalFd() {
+    return g_fd;
+}
 
 int DrainTerminationSignals() {
     uint64_t count = 0;
-    if (g_fd < 0 || ::read(g_fd, &count, sizeof count) != sizeof count) return 0;
+    if (g_fd < 0 || ::read(g_fd, &count, sizeof count) != sizeof count)
+        return 0;
     return static_cast<int>(count);
 }

@@ -16,11 +16,11 @@ constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
 // Reserved thread messages (their Win32 numbers) and the application range.
 namespace msg {
-constexpr uint32_t Close = 16;     // stations: close windows and players, then quit
-constexpr uint32_t Quit = 18;      // end the loop after the current batch
-constexpr uint32_t Notify = 78;    // the wait-handle table changed
-constexpr uint32_t User = 1024;    // diagnostic: log the pulse interval
-constexpr uint32_t App = 0x8000;   // first application code
+constexpr uint32_t Close = 16;    // stations: close windows and players, then quit
+constexpr uint32_t Quit = 18;     // end the loop after the current batch
+constexpr uint32_t Notify = 78;   // the wait-handle table changed
+constexpr uint32_t User = 1024;   // diagnostic: log the pulse interval
+constexpr uint32_t App = 0x8000;  // first application code
 }  // namespace msg
 
 struct ThreadMessage {
@@ -30,7 +30,7 @@ struct ThreadMessage {
 };
 
 class SystemThread {
-public:
+  public:
     static constexpr uint32_t kMaxHandles = 63;
 
     SystemThread(const QString& name, uint32_t pulseMs);
@@ -65,7 +65,7 @@ public:
     // Thread of the caller is this worker.
     bool IsCurrentThread() const;
 
-protected:
+  protected:
     virtual void OnStart() {}
     virtual void OnFinish() {}
     virtual void OnMessage(const ThreadMessage&) {}
@@ -80,7 +80,7 @@ protected:
     // Worker thread: empties the table (takes effect after Notify).
     void ClearWaitHandles();
 
-private:
+  private:
     void Run();
     bool NextMessage(ThreadMessage& out);
 
