@@ -3,6 +3,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -10,6 +11,13 @@ extern "C" {
 }
 
 namespace {
+// swscale's vector code converts rows in blocks of up to this many pixels
+// and may write the rest of a block past a row's end.
+constexpr int kRowBlock = 16;
+int RoundUp(int pixels) {
+    return (pixels + kRowBlock - 1) / kRowBlock * kRowBlock;
+}
+
 AVPixelFormat PixelFormat(GstVideoFormat format) {
     switch (format) {
         case GST_VIDEO_FORMAT_I420:
@@ -43,25 +51,33 @@ int ColourSpace(GstVideoColorMatrix matrix) {
 }  // namespace
 
 FrameConverter::~FrameConverter() {
-    sws_freeContext(m_context);
+    for (Context& c : m_contexts) sws_freeContext(c.context);
 }
 
-bool FrameConverter::Prepare(const Setup& setup) {
-    if (m_context && setup == m_setup)
-        return true;
-    sws_freeContext(m_context);
+SwsContext* FrameConverter::ContextFor(const Setup& setup) {
+    for (size_t i = 0; i < m_contexts.size(); ++i) {
+        if (m_contexts[i].setup == setup) {
+            std::rotate(m_contexts.begin(), m_contexts.begin() + static_cast<ptrdiff_t>(i),
+                        m_contexts.begin() + static_cast<ptrdiff_t>(i) + 1);
+            return m_contexts.front().context;
+        }
+    }
     // Scaling only when asked for; 1:1 conversions take swscale's unscaled
-    // fast paths whatever the flag.
-    m_context = sws_getContext(setup.width, setup.height, static_cast<AVPixelFormat>(setup.format),
-                               setup.targetWidth, setup.targetHeight, AV_PIX_FMT_BGR0, SWS_BILINEAR,
-                               nullptr, nullptr, nullptr);
-    if (!m_context)
-        return false;
+    // fast paths whatever the flag. BGRA: every pixel gets alpha 255.
+    SwsContext* context = sws_getContext(
+        setup.width, setup.height, static_cast<AVPixelFormat>(setup.format), setup.targetWidth,
+        setup.targetHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!context)
+        return nullptr;
     if (setup.colourSpace >= 0)
-        sws_setColorspaceDetails(m_context, sws_getCoefficients(setup.colourSpace), setup.fullRange,
+        sws_setColorspaceDetails(context, sws_getCoefficients(setup.colourSpace), setup.fullRange,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    m_setup = setup;
-    return true;
+    if (m_contexts.size() == kContexts) {
+        sws_freeContext(m_contexts.back().context);
+        m_contexts.pop_back();
+    }
+    m_contexts.insert(m_contexts.begin(), Context{setup, context});
+    return context;
 }
 
 QImage& FrameConverter::FreeImage(QSize size) {
@@ -77,29 +93,38 @@ QImage& FrameConverter::FreeImage(QSize size) {
         std::rotate(m_pool.begin(), m_pool.begin() + 1, m_pool.end());
         slot = m_pool.size() - 1;
     }
-    m_pool[slot] = QImage(size, QImage::Format_RGB32);
+    // The converter's vector code may write a few pixels past the end of a
+    // row (never past a multiple of kRowBlock): rows are padded so those
+    // writes land in memory of the picture's own.
+    const qsizetype stride = (RoundUp(size.width()) + kRowBlock) * 4;
+    auto* data = static_cast<uchar*>(std::malloc(static_cast<size_t>(stride) * size.height()));
+    if (!data) {
+        m_pool[slot] = QImage();
+        return m_pool[slot];
+    }
+    m_pool[slot] =
+        QImage(data, size.width(), size.height(), stride, QImage::Format_RGB32, &std::free, data);
     return m_pool[slot];
 }
 
-QImage FrameConverter::Convert(const GstVideoFrame& frame, QSize target) {
+bool FrameConverter::Scale(const GstVideoFrame& frame, QSize target, uchar* out, qsizetype stride) {
     const GstVideoInfo& info = frame.info;
     const AVPixelFormat format = PixelFormat(GST_VIDEO_INFO_FORMAT(&info));
     Setup setup;
     setup.width = GST_VIDEO_INFO_WIDTH(&info);
     setup.height = GST_VIDEO_INFO_HEIGHT(&info);
     setup.format = format;
-    if (format == AV_PIX_FMT_NONE || setup.width <= 0 || setup.height <= 0)
-        return QImage();
-    if (target.isEmpty())
-        target = QSize(setup.width, setup.height);
     setup.targetWidth = target.width();
     setup.targetHeight = target.height();
+    if (format == AV_PIX_FMT_NONE || setup.width <= 0 || setup.height <= 0 || target.isEmpty())
+        return false;
     if (format != AV_PIX_FMT_BGR0) {
         setup.colourSpace = ColourSpace(info.colorimetry.matrix);
         setup.fullRange = info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0;
     }
-    if (!Prepare(setup))
-        return QImage();
+    SwsContext* context = ContextFor(setup);
+    if (!context)
+        return false;
 
     const uint8_t* planes[4] = {};
     int strides[4] = {};
@@ -115,13 +140,36 @@ QImage FrameConverter::Convert(const GstVideoFrame& frame, QSize target) {
             strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
         }
     }
+    uint8_t* outPlanes[4] = {out, nullptr, nullptr, nullptr};
+    const int outStrides[4] = {static_cast<int>(stride), 0, 0, 0};
+    return sws_scale(context, planes, strides, 0, setup.height, outPlanes, outStrides) ==
+           target.height();
+}
+
+QImage FrameConverter::Convert(const GstVideoFrame& frame, QSize target) {
+    if (target.isEmpty())
+        target = QSize(GST_VIDEO_INFO_WIDTH(&frame.info), GST_VIDEO_INFO_HEIGHT(&frame.info));
+    if (target.isEmpty() || PixelFormat(GST_VIDEO_INFO_FORMAT(&frame.info)) == AV_PIX_FMT_NONE)
+        return QImage();
     QImage& image = FreeImage(target);
     if (image.isNull())
         return QImage();  // out of memory
     // Only the pool refers to the image here: bits() writes in place.
-    uint8_t* out[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int outStrides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(m_context, planes, strides, 0, setup.height, out, outStrides) != target.height())
+    if (!Scale(frame, target, image.bits(), image.bytesPerLine()))
         return QImage();
     return image;
+}
+
+bool FrameConverter::ConvertInto(const GstVideoFrame& frame, QImage& picture, const QRect& rect) {
+    const QImage::Format f = picture.format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    // Only whole blocks of pixels per row: the vector code writes whole
+    // blocks, and past the rectangle is somebody else's picture.
+    if (rect.isEmpty() || !picture.rect().contains(rect) || rect.width() % kRowBlock != 0)
+        return false;
+    if (PixelFormat(GST_VIDEO_INFO_FORMAT(&frame.info)) == AV_PIX_FMT_NONE)
+        return false;
+    uchar* out = picture.bits() + rect.y() * picture.bytesPerLine() + rect.x() * 4;
+    return Scale(frame, rect.size(), out, picture.bytesPerLine());
 }

@@ -1,16 +1,19 @@
 #pragma once
-// Turns decoded video frames into the RGB32 pictures the screen surface
-// shows, scaling to the requested size in the same pass. Decoders hand over
-// YUV; converting here with the processor's vector units costs a fraction
+// Turns decoded video frames into RGB pictures, scaling in the same pass:
+// either straight into the picture a screen is painting (no intermediate
+// copy) or into an image of its own. Decoders hand over YUV; converting with
+// the processor's vector units where the picture is needed costs a fraction
 // of a converter element in the pipeline followed by a copy.
 //
-// One converter per media session, used only from the session's streaming
-// thread (the video sink delivers one frame at a time).
+// A converter is used by one thread at a time (the screens keep one per
+// painting thread).
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <array>
 #include <cstddef>
+#include <vector>
 
 struct SwsContext;
 typedef struct _GstVideoFrame GstVideoFrame;
@@ -27,7 +30,14 @@ class FrameConverter {
     // kCapsFormats or the conversion cannot be set up.
     QImage Convert(const GstVideoFrame& frame, QSize target);
 
-    // The formats Convert() takes, for the video sink's caps.
+    // Writes the frame, scaled to `rect`, into `picture` (RGB32 or
+    // ARGB32_Premultiplied; every written pixel opaque). False, with the
+    // picture untouched, when the rectangle is not inside it, its width is
+    // not a multiple of 16 pixels (whole blocks for the vector code), or
+    // the frame cannot be converted.
+    bool ConvertInto(const GstVideoFrame& frame, QImage& picture, const QRect& rect);
+
+    // The formats the converter takes, for the video sink's caps.
     static constexpr const char* kCapsFormats = "{ I420, YV12, NV12, YUY2, BGRx }";
 
   private:
@@ -37,13 +47,19 @@ class FrameConverter {
         int colourSpace = -1, fullRange = -1;
         bool operator==(const Setup&) const = default;
     };
-    bool Prepare(const Setup& setup);
+    struct Context {
+        Setup setup;
+        SwsContext* context = nullptr;
+    };
+    // The context for `setup`, made when missing (nullptr on failure). A
+    // screen and a preview of another size alternate: a few are kept.
+    SwsContext* ContextFor(const Setup& setup);
+    bool Scale(const GstVideoFrame& frame, QSize target, uchar* out, qsizetype stride);
     QImage& FreeImage(QSize size);
 
-    SwsContext* m_context = nullptr;  // set up for m_setup
-    Setup m_setup;
-    // Images handed out earlier; one the surface has let go of (only this
-    // pool still refers to it) is written again instead of allocating and
-    // faulting in a new picture for every frame.
+    static constexpr size_t kContexts = 6;
+    std::vector<Context> m_contexts;  // most recently used first
+    // Images handed out by Convert(); one that nobody else holds any more is
+    // written again instead of allocating and faulting in a new picture.
     std::array<QImage, 4> m_pool;
 };

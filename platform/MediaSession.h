@@ -27,10 +27,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-#include "platform/FrameConverter.h"
+#include "platform/VideoPicture.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
@@ -80,8 +81,9 @@ struct SessionEvent {
 
 class MediaSession {
   public:
-    using Notifier = std::function<void()>;                // any thread
-    using FrameSink = std::function<void(const QImage&)>;  // streaming thread
+    using Notifier = std::function<void()>;  // any thread
+    using FrameSink =
+        std::function<void(const std::shared_ptr<const VideoPicture>&)>;  // streaming thread
     using FirstFrameHook = std::function<void(uint64_t)>;  // streaming thread, clock ns
 
     // Margin between a start decision and the first frame, enough for the
@@ -204,8 +206,7 @@ class MediaSession {
     static uint64_t PackSize(QSize size) {
         return (static_cast<uint64_t>(size.width()) << 32) | static_cast<uint32_t>(size.height());
     }
-    // Streaming thread of the video sink (one frame at a time).
-    FrameConverter m_converter;
+
     std::atomic<uint64_t> m_frameSize{0};  // last frame: width << 32 | height
     // Video frames dropped for lateness so far, by the sink and by the
     // decoder (bus messages on streaming threads); logged when closing.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/AudioDevices.h"
+#include "platform/FrameConverter.h"
 #include "platform/MediaSession.h"
 
 namespace media {
@@ -200,11 +201,6 @@ GstPadProbeReturn AcceptVideoMeta(GstPad*, GstPadProbeInfo* info, gpointer) {
     return GST_PAD_PROBE_HANDLED;
 }
 
-void FreeFrame(void* data) {
-    auto* frame = static_cast<GstVideoFrame*>(data);
-    gst_video_frame_unmap(frame);  // also drops the frame's buffer reference
-    delete frame;
-}
 }  // namespace
 
 GstElement* MediaSession::MakeVideoSink() {
@@ -244,26 +240,12 @@ void MediaSession::DeliverSample(GstSample* sample, bool preroll) {
         delete frame;
         return;
     }
-    const uint64_t packed = m_targetSize.load();
-    const QSize target(static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFFu));
-    const QSize size(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
-    QImage image;
-    if (GST_VIDEO_FRAME_FORMAT(frame) == GST_VIDEO_FORMAT_BGRx &&
-        (target.isEmpty() || target == size)) {
-        // Already what the screen shows: the image refers to the mapped
-        // buffer, which lives as long as any copy of the image does.
-        image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
-                       size.width(), size.height(), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0),
-                       QImage::Format_RGB32, &FreeFrame, frame);
-    } else {
-        image = m_converter.Convert(*frame, target);
-        FreeFrame(frame);  // the decoder may reuse its buffer at once
-        if (image.isNull())
-            return;
-    }
-    m_frameSize.store(PackSize(image.size()));
+    // The frame goes to the screen as it is; it is converted where it is painted.
+    const std::shared_ptr<const VideoPicture> picture = VideoPicture::Adopt(frame);
+    const uint64_t target = m_targetSize.load();
+    m_frameSize.store(target != 0 ? target : PackSize(picture->Size()));
     if (m_frames)
-        m_frames(image);
+        m_frames(picture);
     if (!preroll && m_hookArmed.exchange(false)) {
         FirstFrameHook hook;
         {

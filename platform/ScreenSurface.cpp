@@ -2,16 +2,20 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QRasterWindow>
 #include <QThread>
+#include <QTransform>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 
+#include "platform/FrameConverter.h"
 #include "platform/Log.h"
+#include "platform/VideoPicture.h"
 
 // State shared by the surface object (any thread) and its window (GUI
 // thread). The window keeps it alive, so it outlives the window whatever
@@ -147,7 +151,40 @@ void DrawStretched(QPainter& painter, const QRect& target, const QImage& image) 
 bool Covers(const SurfaceLayer& layer) {
     if (layer.alpha < 255)
         return false;
-    return layer.fill.isValid() || (!layer.frame.isNull() && !layer.frame.hasAlphaChannel());
+    return layer.fill.isValid() || layer.picture ||
+           (!layer.frame.isNull() && !layer.frame.hasAlphaChannel());
+}
+
+// Each painting thread converts decoded frames with its own converter.
+FrameConverter& PaintConverter() {
+    static thread_local FrameConverter converter;
+    return converter;
+}
+
+// A decoded frame that covers the window is converted straight into the
+// picture being painted (the window's backing store, or a grab): no
+// intermediate image, no copy. Only where nothing but a plain offset lies
+// between the painter and an image it may write.
+bool DrawDirect(QPainter& painter, const QRect& target, const VideoPicture& picture) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || painter.hasClipping() ||
+        image->devicePixelRatio() != 1.0 || !image->isDetached())
+        return false;
+    const QRect rect = target.translated(qRound(t.dx()), qRound(t.dy()));
+    return PaintConverter().ConvertInto(picture.Frame(), *image, rect);
+}
+
+void DrawPicture(QPainter& painter, const QRect& target, const VideoPicture& picture, bool bottom) {
+    if (bottom && DrawDirect(painter, target, picture))
+        return;
+    const QImage image = PaintConverter().Convert(picture.Frame(), target.size());
+    if (!image.isNull())
+        DrawStretched(painter, target, image);
 }
 
 void DrawLayer(QPainter& painter, const QRect& target, const SurfaceLayer& layer, bool bottom) {
@@ -159,6 +196,8 @@ void DrawLayer(QPainter& painter, const QRect& target, const SurfaceLayer& layer
     painter.setOpacity(bottom ? 1.0 : layer.alpha / 255.0);
     if (layer.fill.isValid())
         painter.fillRect(target, layer.fill);
+    else if (layer.picture)
+        DrawPicture(painter, target, *layer.picture, bottom);
     else
         DrawStretched(painter, target, layer.frame);
 }
@@ -289,6 +328,7 @@ void ScreenSurface::FillLayer(int slot, const QColor& colour) {
     Change([&](SurfaceState& s) {
         s.layers[slot].fill = fill;
         s.layers[slot].frame = QImage();
+        s.layers[slot].picture.reset();
         return true;
     });
 }
@@ -298,6 +338,18 @@ void ScreenSurface::SetFrame(int slot, const QImage& frame) {
         return;
     Change([&](SurfaceState& s) {
         s.layers[slot].frame = frame;
+        s.layers[slot].picture.reset();
+        s.layers[slot].fill = QColor();
+        return true;
+    });
+}
+
+void ScreenSurface::SetPicture(int slot, std::shared_ptr<const VideoPicture> picture) {
+    if (!ValidSlot(slot) || !picture)
+        return;
+    Change([&](SurfaceState& s) {
+        s.layers[slot].picture = std::move(picture);
+        s.layers[slot].frame = QImage();
         s.layers[slot].fill = QColor();
         return true;
     });
@@ -310,6 +362,7 @@ void ScreenSurface::ClearFrame(int slot) {
         if (!s.layers[slot].HasContent())
             return false;
         s.layers[slot].frame = QImage();
+        s.layers[slot].picture.reset();
         s.layers[slot].fill = QColor();
         return true;
     });

@@ -23,6 +23,7 @@
 #include <memory>
 
 class QPainter;
+class VideoPicture;
 class QWindow;
 struct SurfaceCore;
 
@@ -45,10 +46,12 @@ QSize CapSurfaceSize(const QSize& requested);
 QString SurfaceLimitText();
 
 struct SurfaceLayer {
-    QImage frame;   // latest video frame (any format), stretched to the window
+    QImage frame;  // latest video frame (any format), stretched to the window
+    // or the latest decoded frame, converted and scaled where it is painted
+    std::shared_ptr<const VideoPicture> picture;
     QColor fill;    // wipe fill (opaque rgb); when valid it is shown instead of the frame
     int alpha = 0;  // opacity 0..255
-    bool HasContent() const { return fill.isValid() || !frame.isNull(); }
+    bool HasContent() const { return fill.isValid() || !frame.isNull() || picture; }
 };
 
 struct SurfaceState {
@@ -84,9 +87,11 @@ class ScreenSurface {
     void SetVideoLayers(int state, int alpha0, int alpha1);
     void FillLayer(int slot, const QColor& colour);  // rgb only; replaces the frame
     void SetFrame(int slot, const QImage& frame);    // replaces the fill
-    void ClearFrame(int slot);                       // the layer shows nothing
-    void SetBlankColor(const QColor& colour);        // rgb only
-    void SetOverlay(const QImage& overlay);          // null clears it
+    // A decoded frame, painted opaque (replaces the fill and any frame).
+    void SetPicture(int slot, std::shared_ptr<const VideoPicture> picture);
+    void ClearFrame(int slot);                 // the layer shows nothing
+    void SetBlankColor(const QColor& colour);  // rgb only
+    void SetOverlay(const QImage& overlay);    // null clears it
 
     // Readers (any thread).
     QRect Geometry() const;

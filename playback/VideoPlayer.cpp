@@ -60,9 +60,9 @@ uint32_t VideoPlayer::PlayVideoFile(const QString& file, const QString& audioEnd
             if (owner)
                 owner->Post(player::msg::SessionEvent, slot, static_cast<intptr_t>(*generation));
         },
-        [surface, slot](const QImage& frame) {
+        [surface, slot](const std::shared_ptr<const VideoPicture>& picture) {
             if (surface)
-                surface->SetFrame(static_cast<int>(slot), frame);
+                surface->SetPicture(static_cast<int>(slot), picture);
         });
     *generation = m_session->Generation();
     m_session->SetShowPreroll(mode == Normal);

@@ -172,3 +172,33 @@ TEST(FrameConverterPool, UnknownFormatsGiveNoPicture) {
 }
 
 }  // namespace
+
+namespace {
+TEST(FrameConverterInto, WritesOnlyTheRectangleAndRefusesOutside) {
+    gst_init(nullptr, nullptr);
+    SolidFrame orange(GST_VIDEO_FORMAT_I420, 64, 48, {138, 68, 184}, "bt601", QColor());
+    FrameConverter converter;
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage picture(100, 80, format);
+        picture.fill(Qt::blue);
+        const QRect rect(10, 20, 48, 30);
+        ASSERT_TRUE(converter.ConvertInto(orange.frame, picture, rect));
+        for (QPoint at : {rect.topLeft(), rect.bottomRight(), rect.center()}) {
+            EXPECT_TRUE(Near(picture.pixelColor(at), QColor(230, 120, 20)));
+            EXPECT_EQ(qAlpha(picture.pixel(at)), 255) << "converted pixels are opaque";
+        }
+        for (QPoint at :
+             {QPoint(9, 20), QPoint(58, 20), QPoint(58, 49), QPoint(10, 19), QPoint(10, 50)})
+            EXPECT_EQ(picture.pixelColor(at), QColor(Qt::blue)) << at.x() << "," << at.y();
+        // Partly outside, or rows the vector code would overrun: refused,
+        // nothing touched.
+        const QImage before = picture.copy();
+        EXPECT_FALSE(converter.ConvertInto(orange.frame, picture, QRect(80, 60, 32, 16)));
+        EXPECT_FALSE(converter.ConvertInto(orange.frame, picture, QRect(10, 20, 50, 30)));
+        EXPECT_EQ(picture, before);
+    }
+    QImage rgb888(40, 40, QImage::Format_RGB888);
+    rgb888.fill(Qt::blue);
+    EXPECT_FALSE(converter.ConvertInto(orange.frame, rgb888, QRect(0, 0, 40, 40)));
+}
+}  // namespace
