@@ -54,6 +54,7 @@ constexpr uint32_t kErrorBase = 0xA0000000u;
 constexpr uint32_t kErrNoElement = 0xA0000001u;      // a needed element is not installed
 constexpr uint32_t kErrStateChange = 0xA0000002u;    // a state change failed without an error
 constexpr uint32_t kErrSeek = 0xA0000003u;           // the pipeline refused a seek
+constexpr uint32_t kErrOpenTimeout = 0xA0000004u;    // the file did not open within the limit
 constexpr uint32_t kErrNotFound = 0xA0030003u;       // the file does not exist or is unreadable
 constexpr uint32_t kErrNoAudioDevice = 0xA0030003u;  // the audio sink does not exist (same code)
 uint32_t ErrorCode(uint32_t gstDomainIndex, int code);

@@ -103,12 +103,14 @@ void PlayStation::SetOverlayText(const QString& text) {
 
 void PlayStation::FadeOut(const QColor& colour, int step, uint32_t delay) {
     if (m_fader)
-        m_fader->StartColorFade(colour, FaderThread::ClampStep(step), FaderThread::ClampDelay(delay), FaderThread::kModeOut);
+        m_fader->StartColorFade(colour, FaderThread::ClampStep(step),
+                                FaderThread::ClampDelay(delay), FaderThread::kModeOut);
 }
 
 void PlayStation::FadeIn(const QColor& colour, int step, uint32_t delay) {
     if (m_fader)
-        m_fader->StartColorFade(colour, FaderThread::ClampStep(step), FaderThread::ClampDelay(delay), FaderThread::kModeIn);
+        m_fader->StartColorFade(colour, FaderThread::ClampStep(step),
+                                FaderThread::ClampDelay(delay), FaderThread::kModeIn);
 }
 
 // ---- Thread hooks ----

@@ -113,12 +113,24 @@ class PlayStation : public SystemThread {
     // Delay from a group's release to its common first frame.
     static constexpr uint64_t kGroupStartMarginNs = 40'000'000;
 
+    // How long a file may take to open before it fails (default 10 s, a
+    // slow network share included); tests shorten it.
+    static void SetOpenLimit(int64_t ms) { s_openLimitMs.store(ms); }
+    static int64_t OpenLimit() { return s_openLimitMs.load(); }
+
   protected:
     void OnStart() override;
     void OnFinish() override;
     void OnMessage(const ThreadMessage& message) override;
+    // Runs only while a player is opening (see WatchOpening).
+    void OnPulse(uint64_t count) override;
 
   private:
+    // Turns the pulse on while a player is opening, so that a file that
+    // never opens is given up (station thread).
+    void WatchOpening();
+    static inline std::atomic<int64_t> s_openLimitMs{10000};
+
     struct SlotRequest {
         QString file;
         player::Time start = 0;

@@ -178,6 +178,19 @@ void PlayStation::Restack(int slot, bool full) {
 void PlayStation::Launch(int slot, int mode) {
     const SlotRequest& p = m_slots[slot];
     m_players[slot]->PlayVideoFile(p.file, m_audio, p.start, p.end, p.volume, p.loop, mode);
+    WatchOpening();
+}
+
+void PlayStation::WatchOpening() {
+    ChangePulseInterval(static_cast<uint32_t>(std::clamp<int64_t>(OpenLimit() / 4, 1, 1000)));
+}
+
+void PlayStation::OnPulse(uint64_t /*count*/) {
+    const int64_t now = player::SteadyMs();
+    bool opening = false;
+    for (VideoPlayer* p : m_players) opening |= p->CheckOpening(now, OpenLimit());
+    if (!opening)
+        ChangePulseInterval(kInfinite);
 }
 
 // An idle layer shows the wipe colour when the screen wipes.

@@ -1,6 +1,7 @@
 #include "playback/VideoPlayer.h"
 
 #include <QFileInfo>
+#include <chrono>
 
 #include "platform/Log.h"
 #include "platform/ScreenSurface.h"
@@ -20,6 +21,12 @@ VideoPlayer::~VideoPlayer() {
 void VideoPlayer::Report(uint32_t message) {
     if (m_owner)
         m_owner->Post(message, m_slot, 0);
+}
+
+int64_t player::SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // A failure of opening or playing: logged, the session closed, the station told.
@@ -101,7 +108,18 @@ uint32_t VideoPlayer::PlayVideoFile(const QString& file, const QString& audioEnd
         return code;
     }
     m_state = OpenPending;
+    m_openedAtMs = player::SteadyMs();
     return kOk;
+}
+
+bool VideoPlayer::CheckOpening(int64_t nowMs, int64_t limitMs) {
+    if (m_state != Opening && m_state != OpenPending)
+        return false;
+    if (nowMs - m_openedAtMs < limitMs)
+        return true;
+    SystemLog(QtWarningMsg, "%1 did not open within %2 ms<%3>", m_file, limitMs, m_name);
+    Fail(QStringLiteral("OpenMediaSource"), media::kErrOpenTimeout);
+    return false;
 }
 
 uint32_t VideoPlayer::Stop() {

@@ -57,6 +57,11 @@ constexpr uint32_t kInvalidArgument = 0x80070057u;  // volume above 100
 constexpr uint32_t kBadMode = 0x8007139Fu;          // unknown slot mode
 }  // namespace player
 
+namespace player {
+// Milliseconds of the monotonic clock (the opening watchdog's time base).
+int64_t SteadyMs();
+}  // namespace player
+
 class VideoPlayer {
   public:
     // Called on the station's thread when a file reaches its end, before its
@@ -85,6 +90,13 @@ class VideoPlayer {
 
     // player::msg::SessionEvent with this player's slot.
     void HandleSessionEvents(uint64_t generation);
+
+    // A file that neither prerolls nor fails (a demuxer's error can get lost
+    // inside the pipeline while it is still being built) must not leave the
+    // screen waiting for ever: the station calls this on its pulse, and a
+    // file still opening after `limitMs` fails like any broken file.
+    // Returns whether the player is still opening.
+    bool CheckOpening(int64_t nowMs, int64_t limitMs);
 
     void SetName(const QString& name) { m_name = name; }
     void SetEndNotice(EndNotice notice) { m_endNotice = std::move(notice); }
@@ -135,4 +147,5 @@ class VideoPlayer {
     bool m_loop = false;
     uint32_t m_volume = 100;
     QSize m_videoSize;
+    int64_t m_openedAtMs = 0;  // steady clock, when the open was requested
 };

@@ -57,6 +57,8 @@ TEST_F(CommandSetTest, StartAndEndPlayASegment) {
     EXPECT_EQ(o.replies, QStringList{"[OK] play {blue.mp4} screen=1 volume=100 loop=0 sync=0"});
     ASSERT_TRUE(testenv::WaitForClip(Screen(1), colours::kBlue));
     EXPECT_GE(testenv::Frame(Screen(1)).number, 28);  // from 1 s on
+    // The station publishes the length on its own thread, just after the picture.
+    EXPECT_TRUE(WaitUntil([&] { return Screen(1)->GetLength() > 0; }, 2000));
     EXPECT_NEAR(static_cast<double>(Screen(1)->GetLength()), 1e7, 1e6);
     ASSERT_TRUE(log->WaitFor("EVENT 2 1", 3000));  // ends after the segment, before the file
 }

@@ -146,6 +146,9 @@ TEST_P(SegmentTest, PlaysTheSegmentThenEnds) {
     const int first = Shown(s).number;
     EXPECT_GE(first, c.firstLow);
     EXPECT_LE(first, c.firstHigh);
+    // The picture comes from the streaming thread; the station publishes
+    // the length on its own thread, a moment later under load.
+    EXPECT_TRUE(WaitUntil([&] { return s->GetLength() > 0; }, 2000));
     EXPECT_NEAR(static_cast<double>(s->GetLength()), static_cast<double>(c.length), 0.1 * kSecond);
     int last = first;
     ASSERT_TRUE(WaitUntil(
@@ -158,6 +161,8 @@ TEST_P(SegmentTest, PlaysTheSegmentThenEnds) {
         5000));
     EXPECT_GE(last, c.lastLow);
     EXPECT_LE(last, c.lastHigh);
+    // The line reaches the capture by a queued call: it may trail the status.
+    EXPECT_TRUE(log->WaitFor("EVENT 2 1", 1000));
     EXPECT_EQ(log->Count("EVENT 2 1"), 1);
 }
 
@@ -238,6 +243,23 @@ TEST_F(StationTest, VolumeIsKeptWhenOutOfRange) {
     EXPECT_EQ(s->Status().volume, 50u);
 }
 
+TEST_F(StationTest, AFileThatNeverOpensIsGivenUpAfterTheLimit) {
+    // Nobody hands this player its session's events, as when the pipeline
+    // loses a demuxer's error: it would wait for ever without the limit.
+    VideoPlayer lost(nullptr, nullptr, "Lost Video", 0);
+    const QString file = Clip(clips::Red2s());
+    ASSERT_EQ(lost.PlayVideoFile(file, QString(), 0, 0, 100, false, player::Normal), 0u);
+    const int64_t now = player::SteadyMs();
+    EXPECT_TRUE(lost.CheckOpening(now + 9000, 10000)) << "within the limit it waits";
+    EXPECT_EQ(lost.State(), player::OpenPending);
+    EXPECT_FALSE(lost.CheckOpening(now + 10001, 10000));
+    EXPECT_EQ(lost.State(), player::Closed);
+    EXPECT_TRUE(log->WaitFor("did not open within 10000 ms<Lost Video>"));
+    EXPECT_TRUE(log->WaitFor(
+        QString("Error 0xA0000004 detected in OpenMediaSource(%1)<Lost Video>").arg(file)));
+    EXPECT_FALSE(lost.CheckOpening(now + 20000, 10000)) << "a closed player has nothing to give up";
+}
+
 class BrokenFileTest : public StationTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BrokenFileTest, FailsWithTheReportAndTheNextRequestPlays) {
@@ -248,7 +270,10 @@ TEST_P(BrokenFileTest, FailsWithTheReportAndTheNextRequestPlays) {
     PlayStation* s = AddStation();
     const QString red = Clip(clips::Red2s());
     PlayNow(s, path);
-    ASSERT_TRUE(log->WaitFor("FAIL STATE[0]:0 STATE[1]:0", 5000))
+    // Normally at once; a demuxer error lost inside the pipeline is caught
+    // by the opening limit.
+    ASSERT_TRUE(log->WaitFor("FAIL STATE[0]:0 STATE[1]:0",
+                             static_cast<int>(PlayStation::OpenLimit()) + 5000))
         << log->Texts().join('\n').toStdString();
     const QRegularExpression error(
         QStringLiteral("^Error 0x[0-9A-F]{8} detected in \\w+\\(%1\\)<Screen 1 Video 1>$")
