@@ -180,9 +180,11 @@ class MediaSession {
     // Written by Open on the owner thread before anyone else sees the
     // session; kept until the destructor so that readers never see it go.
     std::atomic<GstElement*> m_pipeline{nullptr};
+    // Set by the owner before the pipeline runs, read by bus messages on
+    // streaming threads.
+    std::atomic<GstElement*> m_videoSink{nullptr};
+    std::atomic<GstElement*> m_audioSink{nullptr};
     // Owner thread only.
-    GstElement* m_videoSink = nullptr;
-    GstElement* m_audioSink = nullptr;
     bool m_capture = false;
     Time m_start = 0;  // media start, 100 ns
     Time m_end = 0;    // media stop, 0 = to the end

@@ -109,8 +109,9 @@ void MediaSession::CountDropped(GstMessage* message) {
     if (audio && (GST_MESSAGE_SRC(message) == GST_OBJECT(audio) ||
                   gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(audio))))
         return;
-    std::atomic<uint64_t>& total =
-        GST_MESSAGE_SRC(message) == GST_OBJECT(m_videoSink) ? m_sinkDropped : m_decoderDropped;
+    std::atomic<uint64_t>& total = GST_MESSAGE_SRC(message) == GST_OBJECT(m_videoSink.load())
+                                       ? m_sinkDropped
+                                       : m_decoderDropped;
     uint64_t seen = total.load();
     while (dropped > seen && !total.compare_exchange_weak(seen, dropped)) {
     }
