@@ -84,27 +84,23 @@ QImage& FrameConverter::FreeImage(QSize size) {
     for (QImage& image : m_pool)
         if (image.size() == size && image.isDetached())
             return image;
-    // None free: a new picture takes a slot; whoever holds the old one
-    // keeps it alive on its own reference.
-    size_t slot = 0;
-    while (slot + 1 < m_pool.size() && !m_pool[slot].isNull() && m_pool[slot].size() == size)
-        ++slot;
-    if (!m_pool[slot].isNull() && m_pool[slot].size() == size) {
+    // None free: a new picture takes an empty slot or one of another size,
+    // else the oldest; whoever holds the old picture keeps it alive.
+    auto slot = std::find_if(m_pool.begin(), m_pool.end(),
+                             [&](const QImage& image) { return image.size() != size; });
+    if (slot == m_pool.end()) {
         std::rotate(m_pool.begin(), m_pool.begin() + 1, m_pool.end());
-        slot = m_pool.size() - 1;
+        slot = m_pool.end() - 1;
     }
     // The converter's vector code may write a few pixels past the end of a
     // row (never past a multiple of kRowBlock): rows are padded so those
     // writes land in memory of the picture's own.
     const qsizetype stride = (RoundUp(size.width()) + kRowBlock) * 4;
     auto* data = static_cast<uchar*>(std::malloc(static_cast<size_t>(stride) * size.height()));
-    if (!data) {
-        m_pool[slot] = QImage();
-        return m_pool[slot];
-    }
-    m_pool[slot] =
-        QImage(data, size.width(), size.height(), stride, QImage::Format_RGB32, &std::free, data);
-    return m_pool[slot];
+    *slot = data ? QImage(data, size.width(), size.height(), stride, QImage::Format_RGB32,
+                          &std::free, data)
+                 : QImage();
+    return *slot;
 }
 
 bool FrameConverter::Scale(const GstVideoFrame& frame, QSize target, uchar* out, qsizetype stride) {
