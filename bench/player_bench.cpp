@@ -19,11 +19,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "app/Globals.h"
@@ -32,7 +30,9 @@
 #include "platform/MediaSession.h"
 #include "platform/ScreenSurface.h"
 #include "playback/PlayStation.h"
+#include "support/FrameRecorder.h"
 #include "support/MediaClips.h"
+#include "support/Wait.h"
 
 namespace {
 double CpuSeconds(int who) {
@@ -49,26 +49,8 @@ double RssMb() {
     return parts.size() > 1 ? parts[1].toDouble() * sysconf(_SC_PAGESIZE) / 1048576.0 : 0;
 }
 
-void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
-template <typename F>
-bool WaitUntil(F done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        Pump(2);
-    }
-    return true;
-}
+using testwait::Pump;
+using testwait::Until;
 
 std::vector<PlayStation*> g_stations;
 
@@ -86,7 +68,7 @@ PlayStation* AddStation(int width, int height) {
     app::stations[index] = s;
     g_stations.push_back(s);
     app::stationCount.store(index + 1);
-    WaitUntil([&] { return s->Surface()->Geometry().width() == width; }, 3000);
+    Until([&] { return s->Surface()->Geometry().width() == width; }, 3000);
     return s;
 }
 
@@ -103,40 +85,6 @@ void RemoveStations() {
     g_stations.clear();
     Pump(50);
 }
-
-// Clock times of the frames a surface receives (frame changes only).
-class FrameTimes {
-  public:
-    FrameTimes(ScreenSurface* surface, bool read) : m_surface(surface) {
-        surface->SetChangeObserver([this, read] {
-            const uint64_t now = media::MediaSession::ClockNow();
-            FrameMark m;
-            if (read)
-                m = clips::ReadFrame(m_surface->Grab());
-            std::lock_guard<std::mutex> g(m_lock);
-            if (read && (!m.valid || (!m_marks.empty() && m_marks.back().number == m.number &&
-                                      m_marks.back().colour == m.colour)))
-                return;
-            m_times.push_back(now);
-            m_marks.push_back(m);
-        });
-    }
-    ~FrameTimes() { m_surface->SetChangeObserver(nullptr); }
-    std::vector<uint64_t> Times() {
-        std::lock_guard<std::mutex> g(m_lock);
-        return m_times;
-    }
-    std::vector<FrameMark> Marks() {
-        std::lock_guard<std::mutex> g(m_lock);
-        return m_marks;
-    }
-
-  private:
-    ScreenSurface* m_surface;
-    std::mutex m_lock;
-    std::vector<uint64_t> m_times;
-    std::vector<FrameMark> m_marks;
-};
 
 // CPU seconds of one gst-launch-1.0 playbin run of the file with this video sink.
 double LaunchCpu(const QString& file, const QString& videoSink) {
@@ -210,14 +158,12 @@ void FirstFrame(const QString& small, const QString& big) {
         std::vector<double> ms;
         for (int i = 0; i < 5; ++i) {
             s->Stop();
-            WaitUntil([&] { return s->Status().isClosed; }, 3000);
+            Until([&] { return s->Status().isClosed; }, 3000);
             Pump(100);  // the stop's wipe is done: the next change is the new file's frame
-            FrameTimes frames(s->Surface(), false);
+            FrameRecorder frames(s->Surface(), FrameRecorder::Mode::Changes);
             const uint64_t asked = media::MediaSession::ClockNow();
-            const size_t before = 0;
             s->Play(file, 0, 0, 100, false, 0);
-            WaitUntil([&] { return s->Status().isPlaying && frames.Times().size() > before + 2; },
-                      5000);
+            Until([&] { return s->Status().isPlaying && frames.Count() > 2; }, 5000);
             for (uint64_t at : frames.Times())
                 if (at > asked && s->Status().isPlaying) {
                     ms.push_back((at - asked) / 1e6);
@@ -244,11 +190,11 @@ double LongestGap(const std::vector<uint64_t>& times, size_t from, size_t to) {
 void Gaps(const QString& green, const QString& red) {
     PlayStation* s = AddStation(160, 120);
     {
-        FrameTimes frames(s->Surface(), true);
+        FrameRecorder frames(s->Surface(), FrameRecorder::Mode::DistinctFrames);
         s->Play(green, 0, 0, 100, false, 0);
-        WaitUntil([&] { return s->Status().isPlaying; }, 5000);
+        Until([&] { return s->Status().isPlaying; }, 5000);
         s->Queue(red, 0, 0, 100, false);
-        WaitUntil([&] { return s->Status().playFile == "red-2s.mp4"; }, 5000);
+        Until([&] { return s->Status().playFile == "red-2s.mp4"; }, 5000);
         Pump(500);
         const auto marks = frames.Marks();
         const auto times = frames.Times();
@@ -261,9 +207,9 @@ void Gaps(const QString& green, const QString& red) {
             LongestGap(times, 1, sw));
     }
     s->Stop();
-    WaitUntil([&] { return s->Status().isClosed; }, 3000);
+    Until([&] { return s->Status().isClosed; }, 3000);
     {
-        FrameTimes frames(s->Surface(), true);
+        FrameRecorder frames(s->Surface(), FrameRecorder::Mode::DistinctFrames);
         s->Play(green, 0, 0, 100, true, 0);
         Pump(2600);
         const auto marks = frames.Marks();
@@ -291,12 +237,13 @@ void SyncSkew(const QString& green, const QString& red) {
     PlayStation* a = AddStation(160, 120);
     PlayStation* b = AddStation(160, 120);
     {
-        FrameTimes fa(a->Surface(), true), fb(b->Surface(), true);
+        FrameRecorder fa(a->Surface(), FrameRecorder::Mode::DistinctFrames);
+        FrameRecorder fb(b->Surface(), FrameRecorder::Mode::DistinctFrames);
         a->Play(green, 0, 0, 100, true, 5);
         b->Play(red, 0, 0, 100, true, 5);
         Pump(4500);
         // First frame 0 shown after each release, per member.
-        auto starts = [](FrameTimes& f) {
+        auto starts = [](const FrameRecorder& f) {
             std::vector<uint64_t> out;
             const auto marks = f.Marks();
             const auto times = f.Times();
@@ -338,14 +285,15 @@ void IdleStations() {
 }
 
 void FourStreams(const QString& file) {
-    std::vector<std::unique_ptr<FrameTimes>> frames;
+    std::vector<std::unique_ptr<FrameRecorder>> frames;
     for (int i = 0; i < 4; ++i) {
         PlayStation* s = AddStation(1280, 720);
-        frames.push_back(std::make_unique<FrameTimes>(s->Surface(), false));
+        frames.push_back(
+            std::make_unique<FrameRecorder>(s->Surface(), FrameRecorder::Mode::Changes));
     }
     for (PlayStation* s : g_stations) s->Play(file, 0, 0, 100, false, 0);
-    WaitUntil([&] { return g_stations.back()->Status().isPlaying; }, 5000);
-    WaitUntil(
+    Until([&] { return g_stations.back()->Status().isPlaying; }, 5000);
+    Until(
         [&] {
             return std::all_of(g_stations.begin(), g_stations.end(),
                                [](PlayStation* s) { return s->Status().isClosed; });
@@ -353,7 +301,7 @@ void FourStreams(const QString& file) {
         30000);
     for (size_t i = 0; i < frames.size(); ++i)
         std::printf("720p30 stream %zu of 4: %zu frame changes for 150 frames\n", i + 1,
-                    frames[i]->Times().size());
+                    frames[i]->Count());
     frames.clear();
     RemoveStations();
 }
@@ -364,12 +312,12 @@ void PlayStopLoop(const QString& file) {
     for (int i = 0; i < 60; ++i) {
         s->Stop();
         s->Play(file, 0, 0, 100, false, 0);
-        WaitUntil([&] { return s->Status().isPlaying; }, 5000);
+        Until([&] { return s->Status().isPlaying; }, 5000);
         if (i == 9)
             first = RssMb();
     }
     s->Stop();
-    WaitUntil([&] { return s->Status().isClosed; }, 3000);
+    Until([&] { return s->Status().isClosed; }, 3000);
     std::printf("play/stop loop: memory %.1f MB after 10 rounds, %.1f MB after 60\n", first,
                 RssMb());
     RemoveStations();

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QThread>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "platform/ScreenSurface.h"
 #include "playback/ImageWindow.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -43,14 +43,7 @@ double MsPerCall(const std::function<void()>& work) {
     return best;
 }
 
-void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
+using testwait::Pump;
 
 void ComposeCosts(ScreenSurface& surface, ImageWindow& overlay) {
     QImage target(kWidth, kHeight, QImage::Format_RGB32);

@@ -1,41 +1,12 @@
 // The loop point of a seamless loop: the last frame of a round stays for a
 // frame period and the first frame of the next round follows it one period
 // later, measured from the times the frames reach the screen.
-#include <mutex>
 #include <vector>
 
 #include "StationFixture.h"
-#include "platform/MediaSession.h"
-#include "platform/ScreenSurface.h"
+#include "support/FrameRecorder.h"
 
 namespace {
-// Clock times (ns) and numbers of the distinct frames a surface shows.
-class FrameLog {
-  public:
-    explicit FrameLog(ScreenSurface* surface) : m_surface(surface) {
-        surface->SetChangeObserver([this] {
-            const uint64_t now = media::MediaSession::ClockNow();
-            const FrameMark m = clips::ReadFrame(m_surface->Grab());
-            std::lock_guard<std::mutex> g(m_lock);
-            if (!m.valid || (!m_numbers.empty() && m_numbers.back() == m.number))
-                return;
-            m_numbers.push_back(m.number);
-            m_times.push_back(now);
-        });
-    }
-    ~FrameLog() { m_surface->SetChangeObserver(nullptr); }
-    void Take(std::vector<int>* numbers, std::vector<uint64_t>* times) {
-        std::lock_guard<std::mutex> g(m_lock);
-        *numbers = m_numbers;
-        *times = m_times;
-    }
-
-  private:
-    ScreenSurface* m_surface;
-    std::mutex m_lock;
-    std::vector<int> m_numbers;     // guarded by m_lock
-    std::vector<uint64_t> m_times;  // guarded by m_lock
-};
 
 struct LoopCase {
     const char* what;
@@ -58,10 +29,11 @@ TEST_F(StationTest, LoopPointKeepsTheFramePeriod) {
         std::vector<int> numbers;
         std::vector<uint64_t> times;
         {
-            FrameLog frames(s->Surface());
+            FrameRecorder frames(s->Surface(), FrameRecorder::Mode::DistinctFrames);
             PlayNow(s, file, c.start, c.end, 100, true);
             Pump(2600);  // two loop points or more
-            frames.Take(&numbers, &times);
+            times = frames.Times();
+            for (const FrameMark& m : frames.Marks()) numbers.push_back(m.number);
         }
         int loops = 0;
         for (size_t i = 2; i < numbers.size(); ++i) {

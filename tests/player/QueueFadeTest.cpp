@@ -1,43 +1,19 @@
 // Both slots of a station: a queued file taking over at the end of the one
 // on air, and a cross-fade to another file.
-#include <mutex>
-
 #include "StationFixture.h"
-#include "platform/ScreenSurface.h"
+#include "support/FrameRecorder.h"
 
 namespace {
 const QColor kRed = clips::Red2s().colour;
 const QColor kGreen = clips::Green1s().colour;
 const QColor kBlue = clips::Blue3s().colour;
-
-// Every picture the screen composes, read back as it changes.
-class PictureLog {
-  public:
-    explicit PictureLog(ScreenSurface* surface) : m_surface(surface) {
-        surface->SetChangeObserver([this] {
-            FrameMark m = clips::ReadFrame(m_surface->Grab());
-            std::lock_guard<std::mutex> g(m_lock);
-            m_marks.push_back(m);
-        });
-    }
-    ~PictureLog() { m_surface->SetChangeObserver(nullptr); }
-    std::vector<FrameMark> Marks() {
-        std::lock_guard<std::mutex> g(m_lock);
-        return m_marks;
-    }
-
-  private:
-    ScreenSurface* m_surface;
-    std::mutex m_lock;
-    std::vector<FrameMark> m_marks;
-};
 }  // namespace
 
 TEST_F(StationTest, QueuedFileFollowsWithoutABlankAndRaisesQueue) {
     const QString green = Clip(clips::Green1s());
     const QString red = Clip(clips::Red2s());
     PlayStation* s = AddStation();
-    PictureLog pictures(s->Surface());
+    FrameRecorder pictures(s->Surface(), FrameRecorder::Mode::Pictures);
     PlayNow(s, green);
     ASSERT_TRUE(WaitForFrame(s, kGreen, 0, 20));
     s->Queue(red, 0, 0, 100, false);

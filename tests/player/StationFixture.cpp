@@ -1,7 +1,5 @@
 #include "StationFixture.h"
 
-#include "support/Wait.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -10,6 +8,7 @@
 #include "app/Settings.h"
 #include "platform/AudioDevices.h"
 #include "platform/ScreenSurface.h"
+#include "support/Wait.h"
 
 void StationTest::SetUpTestSuite() {
     ASSERT_TRUE(InitMediaFramework());
@@ -67,7 +66,9 @@ bool StationTest::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     return testwait::Until(done, timeoutMs);
 }
 
-void StationTest::Pump(int ms) { testwait::Pump(ms); }
+void StationTest::Pump(int ms) {
+    testwait::Pump(ms);
+}
 
 FrameMark StationTest::Shown(PlayStation* station) {
     return clips::ReadFrame(station->Surface()->Grab());
