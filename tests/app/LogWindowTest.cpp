@@ -1,16 +1,10 @@
 // The log window as the program uses it: levels, broadcast datagrams, order
 // of lines from many threads, the line cap, odd text, saving.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QThread>
@@ -22,42 +16,17 @@
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "support/LogCapture.h"
+#include "support/Wait.h"
+#include "tests/inputs/UdpClient.h"
 
 namespace {
-
-// A UDP socket the test owns on loopback; the log broadcast is pointed at it
-// instead of 255.255.255.255, so nothing leaves the machine.
-class Receiver {
-  public:
-    Receiver() {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Receiver() { ::close(fd); }
-    QByteArray Next(int timeoutMs = 2000) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) != 1)
-            return {};
-        char buf[70000];
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        return n < 0 ? QByteArray() : QByteArray(buf, static_cast<int>(n));
-    }
-    int fd = -1;
-    quint16 port = 0;
-};
 
 class LogWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         window = std::make_unique<LogWindow>();
         logcore::SetForwarding(true);
-        logcore::OpenBroadcastSocket("127.0.0.1", receiver.port);
+        logcore::OpenBroadcastSocket("127.0.0.1", receiver.Port());
     }
     void TearDown() override {
         logcore::SetBroadcast(false);
@@ -66,12 +35,7 @@ class LogWindowTest : public ::testing::Test {
         window.reset();
     }
     // Long enough for a burst's batch and the window's call for more.
-    void Settle() {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 3 * LogWindow::kBatchInterval)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    void Settle() { testwait::Pump(3 * LogWindow::kBatchInterval); }
     QStringList ViewLines() {
         QStringList out;
         for (QTextBlock b = window->View()->document()->begin(); b.isValid(); b = b.next())
@@ -80,7 +44,15 @@ class LogWindowTest : public ::testing::Test {
         return out;
     }
 
-    Receiver receiver;
+    // The next broadcast datagram, empty when none came in time.
+    QByteArray Next(int timeoutMs = 2000) {
+        const std::optional<Datagram> d = receiver.Receive(timeoutMs);
+        return d ? d->data : QByteArray();
+    }
+
+    // The log broadcast is pointed at this socket instead of
+    // 255.255.255.255, so nothing leaves the machine.
+    UdpClient receiver;
     std::unique_ptr<LogWindow> window;
 };
 
@@ -92,8 +64,8 @@ TEST_F(LogWindowTest, DebugIsHiddenInTheViewButStillBroadcast) {
     SystemLog(QtDebugMsg, "quiet detail %1", 7);
     SystemLog(QtInfoMsg, "visible line");
     Settle();
-    EXPECT_EQ(receiver.Next(), QByteArray("quiet detail 7"));
-    EXPECT_EQ(receiver.Next(), QByteArray("visible line"));
+    EXPECT_EQ(Next(), QByteArray("quiet detail 7"));
+    EXPECT_EQ(Next(), QByteArray("visible line"));
     QStringList lines = ViewLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].endsWith("]  INFO: visible line")) << lines[0].toStdString();
@@ -107,18 +79,18 @@ TEST_F(LogWindowTest, BroadcastOffSendsNothing) {
     window->SetBroadcast(false);
     SystemLog(QtInfoMsg, "not on the wire");
     Settle();
-    EXPECT_TRUE(receiver.Next(200).isEmpty());
+    EXPECT_TRUE(Next(200).isEmpty());
 }
 
 TEST_F(LogWindowTest, NonAsciiTextIsBroadcastAsItsFullUtf8Bytes) {
     window->SetBroadcast(true);
     const QString text = QString::fromUtf8("Bühne 3 – Grüße ✓ 日本語 🎬");
     SystemLog(QtWarningMsg, text);
-    EXPECT_EQ(receiver.Next(), text.toUtf8());
+    EXPECT_EQ(Next(), text.toUtf8());
     // A long line goes out whole as one datagram.
     QString longText(20000, QChar(0x00E9));
     SystemLog(QtInfoMsg, longText);
-    EXPECT_EQ(receiver.Next().size(), 40000);
+    EXPECT_EQ(Next().size(), 40000);
 }
 
 TEST_F(LogWindowTest, OddTextIsShownAndBroadcastWithoutHarm) {
@@ -128,7 +100,7 @@ TEST_F(LogWindowTest, OddTextIsShownAndBroadcastWithoutHarm) {
     odd += "end";
     odd += QChar(0xDC00);  // lone low surrogate
     SystemLog(QtCriticalMsg, odd);
-    QByteArray wire = receiver.Next();
+    QByteArray wire = Next();
     EXPECT_TRUE(wire.startsWith("ctl:\x01\t\x1b[31m"));
     EXPECT_TRUE(wire.contains("end"));
     EXPECT_TRUE(QString::fromUtf8(wire).isValidUtf16());
@@ -177,7 +149,7 @@ TEST_F(LogWindowTest, AfterTheEventLoopLinesAreOnlyBroadcast) {
     logcore::SetForwarding(false);
     SystemLog(QtInfoMsg, "Quilvane Version 1 is finished");
     Settle();
-    EXPECT_EQ(receiver.Next(), QByteArray("Quilvane Version 1 is finished"));
+    EXPECT_EQ(Next(), QByteArray("Quilvane Version 1 is finished"));
     EXPECT_TRUE(ViewLines().isEmpty());
 }
 
