@@ -1,12 +1,15 @@
 #include "platform/ScreenSurface.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QTransform>
 #include <algorithm>
 #include <atomic>
@@ -39,12 +42,44 @@ namespace {
 // Positions are kept where QRect's int arithmetic cannot overflow.
 constexpr int kMaxPosition = 1 << 24;
 
+// One refresh interval of the screen the window is on; 60 Hz when the
+// platform does not know the rate.
+int64_t FrameIntervalNs(const QScreen* screen) {
+    double hz = screen ? screen->refreshRate() : 0.0;
+    if (!(hz >= 1.0))
+        hz = 60.0;
+    return static_cast<int64_t>(std::llround(1e9 / hz));
+}
+
 class SurfaceWindow final : public QRasterWindow {
   public:
-    explicit SurfaceWindow(std::shared_ptr<SurfaceCore> core) : m_core(std::move(core)) {}
+    explicit SurfaceWindow(std::shared_ptr<SurfaceCore> core) : m_core(std::move(core)) {
+        m_deferred.setSingleShot(true);
+        m_deferred.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_deferred, &QTimer::timeout, this, [this] { update(); });
+    }
+
+    // Asks for a paint, at most one per display frame: the platform may
+    // deliver update requests much faster than the display refreshes (a few
+    // milliseconds apart on X11 without a compositor and offscreen). Within
+    // one refresh interval of the last paint the request waits for the rest
+    // of that interval; the paint then shows the state of that moment, so
+    // the latest change is never lost, only folded into the next frame.
+    void RequestPaint() {
+        const int64_t interval = FrameIntervalNs(screen());
+        const int64_t since = m_lastPaint.isValid() ? m_lastPaint.nsecsElapsed() : interval;
+        if (since >= interval) {
+            m_deferred.stop();
+            update();
+        } else if (!m_deferred.isActive()) {
+            // Rounded up: a paint never comes before the interval is over.
+            m_deferred.start(static_cast<int>((interval - since + 999'999) / 1'000'000));
+        }
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        m_lastPaint.start();
         m_core->paints.fetch_add(1);
         SurfaceState snapshot;
         {
@@ -57,6 +92,8 @@ class SurfaceWindow final : public QRasterWindow {
 
   private:
     std::shared_ptr<SurfaceCore> m_core;
+    QElapsedTimer m_lastPaint;  // GUI thread: started by every paint
+    QTimer m_deferred;          // GUI thread: a paint request waiting for the next frame
 };
 
 Qt::WindowFlags FlagsFor(bool kiosk) {
@@ -102,7 +139,7 @@ void SyncWindow(const std::shared_ptr<SurfaceCore>& core) {
     } else if (window->isVisible()) {
         window->hide();
     }
-    window->update();
+    window->RequestPaint();
 }
 
 // Any thread: at most one queued update is outstanding; later changes ride on it.

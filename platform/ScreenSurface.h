@@ -8,8 +8,9 @@
 //
 // Every operation may be called from any thread and never waits for the GUI
 // thread: the state is swapped under a mutex and one queued call brings the
-// window up to date, so the GUI thread paints at most once per display frame
-// however many changes arrive. The window itself lives on the GUI thread; it
+// window up to date, and the window paints at most once per refresh interval
+// of its screen (60 Hz when unknown) however many changes arrive, each paint
+// showing the latest state. The window itself lives on the GUI thread; it
 // is created and destroyed there by queued calls, and the shared state it
 // paints from outlives it.
 
@@ -35,14 +36,18 @@ constexpr int Unset = 9999;  // not yet stacked: the next restack is a full one
 }  // namespace stacking
 
 // Size limits of a surface and of an overlay picture: no side above 16384
-// pixels and no more than 64 Mi pixels (256 MiB at 32 bits) in all.
+// pixels and no more than the pixels of 8K UHD (7680x4320, or a row of four
+// 4K screens: 127 MiB at 32 bits) in all. A screen holds several pictures
+// of its size (overlay, converted frames, the window's backing store) and
+// there may be 32 screens, so the limit keeps a mistyped size from costing
+// gigabytes.
 constexpr int kMaxSurfaceSide = 16384;
-constexpr int64_t kMaxSurfacePixels = 64LL * 1024 * 1024;
+constexpr int64_t kMaxSurfacePixels = 7680LL * 4320;
 
 // The largest size within both limits, keeping the aspect ratio when the
 // pixel count has to shrink. Sizes within the limits are returned unchanged.
 QSize CapSurfaceSize(const QSize& requested);
-// Text of the limits for log lines: "16384x16384, 67108864 pixels".
+// Text of the limits for log lines: "16384x16384, 33177600 pixels".
 QString SurfaceLimitText();
 
 struct SurfaceLayer {

@@ -86,7 +86,8 @@ void FaderThread::BeginColorFade() {
         m_fade = m_pending;
     }
     if (m_overlay) {
-        m_overlay->SetColorLayer(m_fade.mode, m_fade.level, m_fade.red, m_fade.green, m_fade.blue);
+        m_fadeGeneration = m_overlay->SetColorLayer(m_fade.mode, m_fade.level, m_fade.red,
+                                                    m_fade.green, m_fade.blue);
         m_overlay->RenderOverlay();
     }
     ChangePulseInterval(m_fade.delay);
@@ -118,10 +119,10 @@ void FaderThread::ColorStep() {
     else
         m_fade.level = std::max(m_fade.level - m_fade.step, 0);
     if (m_running.load() == 1) {
-        if (m_overlay) {
-            m_overlay->SetFadeLevel(m_fade.level);
+        // A step after a clear, an image or a colour that came in during
+        // the fade changes nothing: the fade goes on unseen to its end.
+        if (m_overlay && m_overlay->SetFadeLevel(m_fade.level, m_fadeGeneration))
             m_overlay->RenderOverlay();
-        }
     } else {
         m_fade.level = 0;
     }

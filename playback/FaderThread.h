@@ -83,6 +83,9 @@ class FaderThread : public SystemThread {
     const int m_screenNumber;
 
     Fade m_fade;  // fader thread only: the running fade
+    // Fader thread only: the overlay's layer generation the running colour
+    // fade began; its steps change nothing once the overlay left it.
+    uint64_t m_fadeGeneration = 0;
 
     std::mutex m_pendingLock;
     Fade m_pending;  // guarded by m_pendingLock: the next fade's parameters

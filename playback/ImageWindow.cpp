@@ -97,13 +97,9 @@ bool ImageWindow::ResizeOverlay(int width, int height) {
         SystemLog(QtWarningMsg, "Overlay size %1x%2 capped to %3x%4 (limit %5)", width, height,
                   size.width(), size.height(), SurfaceLimitText());
     }
-    QImage base = FilledLayer(size, Qt::transparent);
-    if (base.isNull())
-        SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
     std::lock_guard<std::mutex> g(m_lock);
     m_width = size.width();
     m_height = size.height();
-    std::swap(m_baseLayer, base);  // the old one is released after the lock
     return true;
 }
 
@@ -117,7 +113,12 @@ int ImageWindow::Height() const {
     return m_height;
 }
 
-void ImageWindow::SetColorLayer(int mode, int alpha, int red, int green, int blue) {
+uint64_t ImageWindow::LayerGeneration() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_generation;
+}
+
+uint64_t ImageWindow::SetColorLayer(int mode, int alpha, int red, int green, int blue) {
     int a = mode == kColorAlpha ? Channel(alpha) : mode == kColorOpaque ? 255 : 0;
     QColor colour(Channel(red), Channel(green), Channel(blue), a);
     QSize size;
@@ -131,29 +132,36 @@ void ImageWindow::SetColorLayer(int mode, int alpha, int red, int green, int blu
     QImage layer = FilledLayer(size, colour);
     if (layer.isNull()) {
         SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
-        return;
+        return LayerGeneration();
     }
     QImage oldImage;  // released after the lock
     std::lock_guard<std::mutex> g(m_lock);
     std::swap(m_colorLayer, layer);
     std::swap(m_imageLayer, oldImage);
+    return ++m_generation;
 }
 
-void ImageWindow::SetFadeLevel(int level) {
+bool ImageWindow::SetFadeLevel(int level, uint64_t generation) {
     QColor colour;
     QSize size;
     {
         std::lock_guard<std::mutex> g(m_lock);
+        if (m_generation != generation)
+            return false;
         colour = QColor(m_lastRed, m_lastGreen, m_lastBlue, Channel(level));
         size = QSize(m_width, m_height);
     }
     QImage layer = FilledLayer(size, colour);
     if (layer.isNull()) {
         SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
-        return;
+        return false;
     }
     std::lock_guard<std::mutex> g(m_lock);
+    // Checked again: the layers may have changed while the layer was filled.
+    if (m_generation != generation)
+        return false;  // the new layer is released after the lock
     std::swap(m_colorLayer, layer);
+    return true;
 }
 
 void ImageWindow::ClearLayers() {
@@ -161,6 +169,7 @@ void ImageWindow::ClearLayers() {
     std::lock_guard<std::mutex> g(m_lock);
     std::swap(m_colorLayer, oldColor);
     std::swap(m_imageLayer, oldImage);
+    ++m_generation;
 }
 
 bool ImageWindow::SetImageLayer(const QImage& image) {
@@ -175,6 +184,7 @@ bool ImageWindow::SetImageLayer(const QImage& image) {
     std::lock_guard<std::mutex> g(m_lock);
     std::swap(m_imageLayer, layer);
     std::swap(m_colorLayer, oldColor);
+    ++m_generation;
     return true;
 }
 
@@ -201,11 +211,10 @@ void ImageWindow::RenderOverlay() {
     {
         // The picked layer is shared, not copied: it stays alive for this
         // render even when another thread replaces it meanwhile.
+        // No layer: the transparent base, which is never allocated.
         std::lock_guard<std::mutex> g(m_lock);
         hasLayer = !m_imageLayer.isNull() || !m_colorLayer.isNull();
-        background = !m_imageLayer.isNull()   ? m_imageLayer
-                     : !m_colorLayer.isNull() ? m_colorLayer
-                                              : m_baseLayer;
+        background = !m_imageLayer.isNull() ? m_imageLayer : m_colorLayer;
         size = QSize(m_width, m_height);
         seq = ++m_renderSeq;
     }
@@ -213,7 +222,7 @@ void ImageWindow::RenderOverlay() {
     QImage picture;  // stays null when the overlay shows nothing at all
     if (hasLayer || !text.text.isEmpty()) {
         if (!size.isEmpty())
-            picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            picture = AllocatePicture(size);
         if (picture.isNull()) {
             SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
             return;
@@ -228,6 +237,10 @@ void ImageWindow::RenderOverlay() {
     m_picture = picture;
     if (m_window)
         m_window->SetOverlay(picture);
+}
+
+QImage ImageWindow::AllocatePicture(const QSize& size) {
+    return QImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage ImageWindow::Picture() const {

@@ -2,7 +2,9 @@
 // The overlay of one screen: one background layer (the image layer, else the
 // colour layer, else the fully transparent base layer) and a text over it,
 // composed into a premultiplied ARGB picture of the overlay's size that the
-// screen surface shows above the video, stretched to the window.
+// screen surface shows above the video, stretched to the window. The base
+// layer is never allocated: nothing (or only the text) is drawn over
+// transparency.
 //
 // Any thread may change and render the overlay, several at once: the layers
 // and the size are guarded by the layer lock, the text attributes by the text
@@ -49,18 +51,28 @@ class ImageWindow {
     ImageWindow& operator=(const ImageWindow&) = delete;
 
     // New size (capped like a surface; non-positive sizes are ignored, both
-    // logged) and a new base layer. The colour and image layers keep their
-    // size and are stretched. Returns false when ignored.
+    // logged). The colour and image layers keep their size and are
+    // stretched. Returns false when ignored.
     bool ResizeOverlay(int width, int height);
     int Width() const;
     int Height() const;
 
+    // Every change of the layers other than a fade step (SetColorLayer,
+    // ClearLayers, SetImageLayer) begins a new layer generation. A colour
+    // fade keeps the generation its first layer began, and its steps change
+    // nothing once another change came in between: a `clear` or an `image`
+    // arriving while a step is on its way is not undone by that step.
+    uint64_t LayerGeneration() const;
+
     // Colour layer of the overlay's size filled with (red, green, blue, a),
     // a = alpha in mode 1, 255 in mode 3, 0 otherwise; drops the image layer.
-    void SetColorLayer(int mode, int alpha, int red, int green, int blue);
+    // Returns the layer generation it began (the current one, with the layers
+    // unchanged, when the layer cannot be allocated).
+    uint64_t SetColorLayer(int mode, int alpha, int red, int green, int blue);
     // Colour layer of the last colour at opacity `level` (colour fades); the
-    // image layer stays.
-    void SetFadeLevel(int level);
+    // image layer stays. Nothing (false) when the layers are no longer of
+    // `generation`.
+    bool SetFadeLevel(int level, uint64_t generation);
     void ClearLayers();
     // The picture becomes the image layer (drawn stretched) and the colour
     // layer is dropped. A null picture changes nothing (returns false).
@@ -99,6 +111,11 @@ class ImageWindow {
     // non-zero, else the whole picture.
     static QRect TextArea(const QRect& rect, const QSize& size);
 
+  protected:
+    // The picture a render draws into: premultiplied ARGB of `size`, null
+    // when it cannot be allocated (the window then keeps its last picture).
+    virtual QImage AllocatePicture(const QSize& size);
+
   private:
     template <typename F>
     void EditText(F&& edit);
@@ -106,7 +123,6 @@ class ImageWindow {
     ScreenSurface* const m_window;  // not owned
 
     mutable std::mutex m_lock;  // the layer lock
-    QImage m_baseLayer;         // guarded by m_lock; transparent, of the overlay's size
     QImage m_colorLayer;        // guarded by m_lock; null = none
     QImage m_imageLayer;        // guarded by m_lock; null = none
     int m_width = 0;            // guarded by m_lock
@@ -114,6 +130,7 @@ class ImageWindow {
     uint8_t m_lastRed = 0;      // guarded by m_lock
     uint8_t m_lastGreen = 0;    // guarded by m_lock
     uint8_t m_lastBlue = 0;     // guarded by m_lock
+    uint64_t m_generation = 0;  // guarded by m_lock: see LayerGeneration()
     uint64_t m_renderSeq = 0;   // guarded by m_lock: renders begun
     uint64_t m_shownSeq = 0;    // guarded by m_lock: newest render handed over
     QImage m_picture;           // guarded by m_lock: the picture handed over last

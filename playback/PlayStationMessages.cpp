@@ -35,6 +35,7 @@ bool PlayStation::HandleRequest(const ThreadMessage& m) {
             Resize();
             return true;
         case sm::LeaveKiosk:
+            // Only the window band changes: the slot on air stays on top.
             m_surface->SetKiosk(false);
             m_stacking = stacking::Unset;
             Restack(m_activeSlot, true);

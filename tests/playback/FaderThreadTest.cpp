@@ -120,7 +120,8 @@ TEST_P(ColourFades, LevelMovesByStepThenFaderIsRaisedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColourFades,
-                         ::testing::Values(ColourCase{FaderThread::kModeOut, 5, 10, 51},
+                         ::testing::Values(ColourCase{FaderThread::kModeOut, 5, 40, 51},
+                                           ColourCase{FaderThread::kModeOut, 5, 10, 51},
                                            ColourCase{FaderThread::kModeIn, 5, 10, 51},
                                            ColourCase{FaderThread::kModeOut, 255, 5, 1},
                                            ColourCase{FaderThread::kModeIn, 100, 5, 3},
@@ -162,6 +163,20 @@ TEST_F(Fades, AbortStopsAtTheCurrentLevelWithoutEvent) {
     EXPECT_EQ(surface.Grab().pixel(32, 24), last) << "the screen keeps the last step";
     EXPECT_EQ(log.CountContaining(kFaderEvent), 0);
     EXPECT_EQ(log.CountContaining(kFinished), 0);
+}
+
+TEST_F(Fades, LayersClearedDuringAFadeStayClearedByItsSteps) {
+    // As the alpha command does: the layers go, the fade is not aborted.
+    fader.StartColorFade(kNavy, 5, 10, FaderThread::kModeOut);
+    ASSERT_TRUE(PumpUntil([&] { return Samples().size() >= 3; }));
+    overlay.ClearLayers();
+    overlay.RenderOverlay();
+    ASSERT_TRUE(log.WaitFor(kFinished));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(overlay.HasColorLayer());
+    EXPECT_EQ(Distance(kWhite, surface.Grab().pixel(32, 24)), 0);
+    EXPECT_EQ(Distance(kWhite, Samples().back().centre), 0);
+    EXPECT_EQ(log.CountContaining(kFaderEvent), 1) << "the fade still ends";
 }
 
 TEST_F(Fades, AbortWhenIdleDoesNothing) {
@@ -210,6 +225,7 @@ TEST_P(CrossFades, MoreOpaqueLayerIsAlwaysOnTop) {
     const int outgoing = 1 - incoming;
 
     fader.StartCrossFade(c.direction, c.step, 3);
+    EXPECT_TRUE(log.WaitFor(QStringLiteral("INFO: Video fade starting: Screen 7 Fader")));
     ASSERT_TRUE(log.WaitFor(QStringLiteral("INFO: Video fade finished: Screen 7 Fader")));
     ASSERT_TRUE(PumpUntil([&] { return station.crossFadesDone.load() == 1; }));
     PumpFor(20);

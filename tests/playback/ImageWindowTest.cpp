@@ -1,9 +1,12 @@
-// The overlay as seen on the composed screen: layers, text placement and
-// size, resizing, bad input and concurrent use.
+// The overlay as seen on the composed screen: layers and their precedence,
+// fade steps against other changes, text placement, wrapping and size,
+// resizing, bad input, pictures that cannot be allocated and concurrent use.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -51,6 +54,8 @@ TEST_F(Overlay, DefaultsAreThoseOfAFreshScreen) {
     EXPECT_EQ(t.font.family(), QStringLiteral("Consolas"));
     EXPECT_EQ(t.font.pointSize(), 32);
     EXPECT_EQ(t.font.styleHint(), QFont::Monospace);
+    EXPECT_TRUE(QFontInfo(t.font).fixedPitch())
+        << "drawn with " << QFontInfo(t.font).family().toStdString();
     EXPECT_TRUE(t.rect.isNull());
     EXPECT_EQ(t.scale, 1.0);
     EXPECT_EQ(overlay.Width(), 320);
@@ -78,16 +83,102 @@ TEST_F(Overlay, HalfColourLayerBlendsWhileTextStaysOpaque) {
     EXPECT_EQ(overlay.LastColor(), QColor(255, 255, 255));
 }
 
-TEST_F(Overlay, ColourLayerModes) {
-    overlay.SetColorLayer(ImageWindow::kColorOpaque, 10, 0, 0, 0);
+struct ModeCase {
+    int mode;
+    int alpha;  // given
+    int shown;  // the colour layer's opacity
+};
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "mode" << c.mode << "_alpha" << c.alpha;
+}
+
+class ColourLayerModes : public Overlay, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ColourLayerModes, ModeDecidesTheOpacity) {
+    const ModeCase c = GetParam();
+    const QColor red(255, 0, 0);
+    overlay.SetColorLayer(c.mode, c.alpha, red.red(), red.green(), red.blue());
+    EXPECT_TRUE(overlay.HasColorLayer());
+    EXPECT_EQ(overlay.LastColor(), red);
     overlay.RenderOverlay();
-    EXPECT_EQ(Distance(QColor(0, 0, 0), surface.Grab().pixel(5, 5)), 0);
-    overlay.SetColorLayer(ImageWindow::kColorTransparent, 200, 0, 0, 0);
-    overlay.RenderOverlay();
-    EXPECT_EQ(Distance(kVideo, surface.Grab().pixel(5, 5)), 0);
+    const QImage picture = surface.Grab();
+    for (QPoint p : {QPoint(5, 5), QPoint(300, 200)})
+        EXPECT_LE(Distance(Blend(red, c.shown, kVideo), picture.pixel(p)), 1);
     overlay.ClearLayers();
     EXPECT_FALSE(overlay.HasColorLayer());
 }
+
+// Mode 1 takes the alpha, mode 3 is opaque, every other mode is transparent.
+INSTANTIATE_TEST_SUITE_P(Cases, ColourLayerModes,
+                         ::testing::Values(ModeCase{ImageWindow::kColorAlpha, 100, 100},
+                                           ModeCase{ImageWindow::kColorOpaque, 10, 255},
+                                           ModeCase{ImageWindow::kColorTransparent, 200, 0},
+                                           ModeCase{0, 200, 0}, ModeCase{4, 255, 0},
+                                           ModeCase{-1, 200, 0}, ModeCase{99, 128, 0}));
+
+TEST_F(Overlay, ImageLayerIsShownInsteadOfAColourLayer) {
+    // An image set during a colour fade, and a fade step of the same layer
+    // generation after it: both layers exist, only the image is drawn.
+    overlay.SetColorLayer(ImageWindow::kColorOpaque, 0, 255, 0, 0);
+    ASSERT_TRUE(overlay.SetImageLayer(HalfGreen()));
+    ASSERT_TRUE(overlay.SetFadeLevel(255, overlay.LayerGeneration()));
+    ASSERT_TRUE(overlay.HasColorLayer());
+    ASSERT_TRUE(overlay.HasImageLayer());
+    overlay.RenderOverlay();
+    QImage picture = surface.Grab();
+    for (int y : {5, 120, 235}) {
+        EXPECT_LE(Distance(QColor(0, 255, 0), picture.pixel(40, y)), 2);
+        EXPECT_LE(Distance(kVideo, picture.pixel(280, y)), 2) << "no colour under the image";
+    }
+}
+
+// What comes in between the start of a colour fade and one of its steps.
+enum class Interruption { Clear, Image, Colour };
+void PrintTo(Interruption i, std::ostream* os) {
+    *os << (i == Interruption::Clear ? "clear" : i == Interruption::Image ? "image" : "colour");
+}
+
+class FadeStepAfterAChange : public Overlay, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(FadeStepAfterAChange, ChangesNothing) {
+    // The fader's order of calls: the fade's first layer, a step...
+    const uint64_t fade = overlay.SetColorLayer(ImageWindow::kColorTransparent, 0, 0, 0, 128);
+    ASSERT_TRUE(overlay.SetFadeLevel(40, fade));
+    // ...then a command on another thread while the next step is on its way...
+    switch (GetParam()) {
+        case Interruption::Clear:
+            overlay.ClearLayers();
+            break;
+        case Interruption::Image:
+            ASSERT_TRUE(overlay.SetImageLayer(HalfGreen()));
+            break;
+        case Interruption::Colour:
+            overlay.SetColorLayer(ImageWindow::kColorAlpha, 100, 255, 255, 255);
+            break;
+    }
+    const uint64_t after = overlay.LayerGeneration();
+    EXPECT_NE(after, fade);
+    overlay.RenderOverlay();
+    const QImage expected = surface.Grab();
+    const bool colour = overlay.HasColorLayer();
+    // ...and the steps that follow: the command's result stays.
+    for (int level : {45, 50, 255}) {
+        EXPECT_FALSE(overlay.SetFadeLevel(level, fade)) << level;
+        overlay.RenderOverlay();
+        EXPECT_EQ(surface.Grab(), expected) << level;
+    }
+    EXPECT_EQ(overlay.HasColorLayer(), colour);
+    EXPECT_EQ(overlay.LayerGeneration(), after);
+    EXPECT_EQ(
+        Distance(
+            GetParam() == Interruption::Colour ? Blend(QColor(255, 255, 255), 100, kVideo) : kVideo,
+            expected.pixel(300, 120)),
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FadeStepAfterAChange,
+                         ::testing::Values(Interruption::Clear, Interruption::Image,
+                                           Interruption::Colour));
 
 TEST_F(Overlay, SmallImageIsStretchedAndItsTransparencyShowsTheVideo) {
     overlay.SetColorLayer(ImageWindow::kColorAlpha, 255, 255, 0, 0);
@@ -150,6 +241,19 @@ TEST_F(Overlay, ScaleTwoDoublesTheTextHeight) {
     EXPECT_NEAR(double(twice) / single, 2.0, 0.15);
 }
 
+TEST_F(Overlay, LongTextWrapsInANarrowRectangle) {
+    overlay.SetText(QStringLiteral("HH"));
+    const QRect line = RenderedInk();
+    ASSERT_GT(line.height(), 10);
+    const QRect area(100, 10, 120, 220);
+    overlay.SetText(QStringLiteral("HHHH HHHH HHHH HHHH"));
+    overlay.SetRect(area);
+    const QRect ink = RenderedInk();
+    EXPECT_TRUE(area.contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_GT(ink.height(), 3 * line.height()) << "four lines of one word each";
+}
+
 TEST_F(Overlay, TextAttributesApply) {
     overlay.SetText(QStringLiteral("HH"));
     overlay.SetAlignment(int(Qt::AlignLeft | Qt::AlignTop));
@@ -200,10 +304,10 @@ TEST_F(Overlay, BadSizesAreRefusedOrCapped) {
     EXPECT_EQ(overlay.Width(), 320);
     EXPECT_TRUE(log.WaitFor(QStringLiteral("Overlay size -4x100 ignored")));
     EXPECT_TRUE(overlay.ResizeOverlay(30000, 30000));
-    EXPECT_EQ(overlay.Width(), 8192);
-    EXPECT_EQ(overlay.Height(), 8192);
-    EXPECT_TRUE(log.WaitFor(
-        QStringLiteral("Overlay size 30000x30000 capped to 8192x8192 (limit 16384x16384")));
+    EXPECT_EQ(overlay.Width(), 5760);
+    EXPECT_EQ(overlay.Height(), 5760);
+    EXPECT_TRUE(log.WaitFor(QStringLiteral(
+        "Overlay size 30000x30000 capped to 5760x5760 (limit 16384x16384, 33177600 pixels)")));
 }
 
 TEST_F(Overlay, ImageThatDoesNotDecodeChangesNothing) {
@@ -258,15 +362,40 @@ TEST_F(Overlay, BadTextInputNeverBreaksARender) {
     EXPECT_NEAR(RenderedInk().height(), 29, 8) << "pixel-sized fonts scale too";
 }
 
+// An overlay whose next pictures cannot be allocated, on request.
+class StarvedOverlay : public ImageWindow {
+  public:
+    using ImageWindow::ImageWindow;
+    std::atomic<bool> starved{false};
+
+  protected:
+    QImage AllocatePicture(const QSize& size) override {
+        return starved.load() ? QImage() : ImageWindow::AllocatePicture(size);
+    }
+};
+
 TEST_F(Overlay, UnallocatablePictureKeepsThePreviousOne) {
-    QImage marker(2, 2, QImage::Format_ARGB32_Premultiplied);
-    marker.fill(QColor(255, 0, 0));
-    surface.SetOverlay(marker);
-    ImageWindow empty(&surface, 0, 0);  // no size: no picture can be made
-    empty.SetText(QStringLiteral("text"));
-    empty.RenderOverlay();
+    StarvedOverlay starving(&surface, 320, 240);
+    starving.SetColorLayer(ImageWindow::kColorAlpha, 128, 255, 0, 0);
+    starving.RenderOverlay();
+    const QImage shown = starving.Picture();
+    ASSERT_FALSE(shown.isNull());
+    ASSERT_EQ(surface.State().overlay.cacheKey(), shown.cacheKey());
+    const QImage screen = surface.Grab();
+
+    starving.starved.store(true);
+    starving.SetColorLayer(ImageWindow::kColorOpaque, 0, 0, 0, 255);
+    starving.SetText(QStringLiteral("text"));
+    starving.RenderOverlay();
     EXPECT_TRUE(log.WaitFor(QStringLiteral("WARN: Error calling CreateDIBSection()")));
-    EXPECT_EQ(surface.State().overlay.cacheKey(), marker.cacheKey());
+    EXPECT_EQ(starving.Picture().cacheKey(), shown.cacheKey());
+    EXPECT_EQ(surface.State().overlay.cacheKey(), shown.cacheKey());
+    EXPECT_EQ(surface.Grab(), screen);
+
+    // The next render that gets its picture shows the new state.
+    starving.starved.store(false);
+    starving.RenderOverlay();
+    EXPECT_EQ(Distance(QColor(0, 0, 255), surface.Grab().pixel(5, 5)), 0);
 }
 
 TEST_F(Overlay, ConcurrentChangesAndRendersStayConsistent) {

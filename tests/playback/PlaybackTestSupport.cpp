@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
 #include <QThread>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +58,13 @@ void PumpFor(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
+}
+
+QImage GrabWindow(QWindow* window) {
+    return window->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 QColor Blend(const QColor& over, int alpha, const QColor& under) {

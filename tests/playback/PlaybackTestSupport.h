@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+class QWindow;
+
 // Registers itself as the log window for its lifetime; lines arrive as
 // queued calls on the test's main thread.
 class PlaybackLog : public QObject {
@@ -32,6 +34,9 @@ class PlaybackLog : public QObject {
 // Runs the event loop until `done` or the time-out; returns done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 void PumpFor(int ms);
+
+// What a shown window has painted (its backing store), as RGB32.
+QImage GrabWindow(QWindow* window);
 
 // Expected result of `over` at opacity alpha (0..255) over `under`.
 QColor Blend(const QColor& over, int alpha, const QColor& under);

@@ -1,11 +1,17 @@
 // What a screen surface composes: blank colour, the two video layers in
-// their stacking order and opacities, frames and fills, and the overlay.
+// their stacking order and opacities, frames and fills, and the overlay; and
+// that its shown window paints the same picture from a decoded frame.
+#include <gst/video/video.h>
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QWindow>
 
 #include "PlaybackTestSupport.h"
 #include "platform/ScreenSurface.h"
+#include "platform/VideoPicture.h"
+#include "support/DecodedFrames.h"
+#include "support/MediaClips.h"
 
 namespace {
 
@@ -122,18 +128,63 @@ TEST(SurfaceOverlay, PremultipliedOverlayIsStretchedOverTheVideo) {
     EXPECT_LE(Distance(kRed, surface.Grab().pixel(10, 20)), 0);
 }
 
-TEST(SurfaceOverlay, GrabIsTheComposeOfTheState) {
-    ScreenSurface surface;
-    surface.SetGeometry(QRect(5, 6, 64, 48));
-    surface.FillLayer(1, kBlue);
-    surface.SetVideoLayers(1, 30, 170);
-    QImage expected(64, 48, QImage::Format_RGB32);
-    {
-        QPainter p(&expected);
-        ScreenSurface::Compose(p, expected.rect(), surface.State());
-    }
-    EXPECT_EQ(surface.Grab(), expected);
+// A decoded frame as playback hands it over, shown by a real window: what
+// the window paints is what Grab() composes, at the frame's own size and
+// scaled, opaque (converted straight into the window's picture) and at
+// reduced opacity over a fill or over the blank colour.
+struct PaintCase {
+    QSize size;
+    int alpha;
+    bool fillBelow;  // slot 1 filled blue under the frame, else the blank colour
+};
+void PrintTo(const PaintCase& c, std::ostream* os) {
+    *os << c.size.width() << "x" << c.size.height() << "_alpha" << c.alpha
+        << (c.fillBelow ? "_over_fill" : "_over_blank");
 }
+
+class DecodedFramePaint : public ::testing::TestWithParam<PaintCase> {};
+
+TEST_P(DecodedFramePaint, WindowPaintsWhatGrabComposes) {
+    const PaintCase c = GetParam();
+    QString error;
+    const QString clip = clips::Ensure(clips::Red2s(), &error);
+    ASSERT_FALSE(clip.isEmpty()) << error.toStdString();
+    const auto frames = clips::DecodeFrames(clip, 1, &error);
+    ASSERT_EQ(frames.size(), 1u) << error.toStdString();
+    ASSERT_EQ(frames[0]->Size(), QSize(160, 120));
+    ASSERT_EQ(GST_VIDEO_FRAME_FORMAT(&frames[0]->Frame()), GST_VIDEO_FORMAT_I420);
+
+    ScreenSurface surface(QStringLiteral("Decoded"));
+    surface.SetGeometry(QRect(QPoint(0, 0), c.size));
+    surface.SetBlankColor(kBlank);
+    if (c.fillBelow)
+        surface.FillLayer(1, kBlue);
+    surface.SetPicture(0, frames[0]);
+    surface.SetVideoLayers(stacking::SlotZeroOnTop, c.alpha, c.fillBelow ? 255 : 0);
+    surface.Show();
+    ASSERT_TRUE(PumpUntil([&] {
+        return surface.Window() && surface.Window()->isExposed() && surface.PaintCount() > 0;
+    }));
+    PumpFor(50);
+
+    const QImage grab = surface.Grab();
+    EXPECT_EQ(GrabWindow(surface.Window()), grab);
+    // The frame is really there: frame 0 of the red clip, dimmed by its opacity.
+    const QColor under = c.fillBelow ? kBlue : kBlank;
+    const QRgb centre = grab.pixel(c.size.width() / 2, 3 * c.size.height() / 4);
+    EXPECT_LE(Distance(Blend(clips::Red2s().colour, c.alpha, under), centre), 12);
+    if (c.alpha == 255) {
+        const FrameMark mark = clips::ReadFrame(grab);
+        EXPECT_TRUE(mark.valid);
+        EXPECT_EQ(mark.number, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecodedFramePaint,
+                         ::testing::Values(PaintCase{QSize(160, 120), 255, false},
+                                           PaintCase{QSize(320, 240), 255, false},
+                                           PaintCase{QSize(160, 120), 150, true},
+                                           PaintCase{QSize(320, 240), 90, false}));
 
 TEST(SurfaceState, BadSlotsAndAlphasAreHarmless) {
     ScreenSurface surface;

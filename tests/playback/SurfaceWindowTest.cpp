@@ -1,13 +1,15 @@
 // The surface's window on the GUI thread: what it paints, its flags, how
-// many paints a burst of changes costs, creation and destruction from worker
+// often a stream of changes makes it paint, creation and destruction from worker
 // threads, and sizes that are refused or capped.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,13 +18,6 @@
 #include "platform/ScreenSurface.h"
 
 namespace {
-
-QImage GrabWindow(QWindow* window) {
-    return window->screen()
-        ->grabWindow(window->winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 bool Painted(const ScreenSurface& surface) {
     return surface.Window() && surface.Window()->isExposed() && surface.PaintCount() > 0;
@@ -68,33 +63,56 @@ TEST(SurfaceWindow, FramelessToolWindowAboveOthersOnlyInKiosk) {
     EXPECT_TRUE(PumpUntil([&] { return !window->isVisible(); }));
 }
 
-TEST(SurfaceWindow, BurstOfChangesFromAWorkerCostsFewPaints) {
+// One refresh interval of the window's screen, 60 Hz when it is unknown.
+double FrameMs(QWindow* window) {
+    const double hz = window->screen()->refreshRate();
+    return 1000.0 / (hz >= 1.0 ? hz : 60.0);
+}
+
+TEST(SurfaceWindow, SteadyChangesPaintAtMostOncePerDisplayFrame) {
     ScreenSurface surface;
     surface.SetGeometry(QRect(0, 0, 160, 120));
     surface.FillLayer(0, QColor(0, 0, 255));
     surface.Show();
     ASSERT_TRUE(PumpUntil([&] { return Painted(surface); }));
     PumpFor(50);
-    const uint64_t before = surface.PaintCount();
+    QWindow* window = surface.Window();
+    const double frameMs = FrameMs(window);
 
     QImage overlays[2] = {QImage(160, 120, QImage::Format_ARGB32_Premultiplied),
                           QImage(160, 120, QImage::Format_ARGB32_Premultiplied)};
     overlays[0].fill(QColor(255, 0, 0, 128));
     overlays[1].fill(QColor(0, 255, 0, 64));
+    std::atomic<bool> done{false};
+    const uint64_t before = surface.PaintCount();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // A steady stream of changes (a fast fade, several layers of video) over
+    // about 25 display frames, while the GUI thread runs its loop.
     std::thread worker([&] {
-        for (int i = 0; i < 1000; ++i) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; t.elapsed() < 25 * frameMs; ++i) {
             surface.SetOverlay(overlays[i % 2]);
             surface.SetLayerAlpha(0, i % 256);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        surface.SetLayerAlpha(0, 255);
+        surface.SetOverlay(overlays[0]);
+        surface.SetLayerAlpha(0, 200);
+        done.store(true);
     });
+    const bool finished = PumpUntil([&] { return done.load(); }, 30000);
+    const uint64_t duringStream = surface.PaintCount() - before;
     worker.join();
-    PumpFor(200);
+    ASSERT_TRUE(finished);
+    // The last change is painted, however the changes fell into frames.
+    EXPECT_TRUE(PumpUntil([&] { return GrabWindow(window) == surface.Grab(); }));
 
     const uint64_t paints = surface.PaintCount() - before;
-    EXPECT_GE(paints, 1u);
-    EXPECT_LE(paints, 10u) << "2000 changes should fold into a few paints";
-    EXPECT_EQ(GrabWindow(surface.Window()), surface.Grab());  // the last state won
+    const double frames = elapsed.nsecsElapsed() / 1e6 / frameMs;
+    EXPECT_LE(double(paints), frames + 2) << paints << " paints in " << frames << " frames";
+    // Painting goes on while the changes keep coming (not only once they stop).
+    EXPECT_GE(duringStream, 2u);
 }
 
 TEST(SurfaceWindow, WorkerThreadsCreateAndDestroySurfaces) {
@@ -176,9 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeCase{QSize(0, 0), false, QSize(20, 10), "Surface size 0x0 ignored"},
                       SizeCase{QSize(-5, 10), false, QSize(20, 10), "Surface size -5x10 ignored"},
                       SizeCase{QSize(10, -1), false, QSize(20, 10), "Surface size 10x-1 ignored"},
-                      SizeCase{QSize(30000, 30000), true, QSize(8192, 8192),
-                               "Surface size 30000x30000 capped to 8192x8192 (limit 16384x16384, "
-                               "67108864 pixels)"},
+                      SizeCase{QSize(30000, 30000), true, QSize(5760, 5760),
+                               "Surface size 30000x30000 capped to 5760x5760 (limit 16384x16384, "
+                               "33177600 pixels)"},
+                      SizeCase{QSize(15360, 2160), true, QSize(15360, 2160), nullptr},
+                      SizeCase{QSize(7680, 4321), true, QSize(7679, 4320),
+                               "Surface size 7680x4321 capped to 7679x4320"},
                       SizeCase{QSize(20000, 100), true, QSize(16384, 100),
                                "Surface size 20000x100 capped to 16384x100"},
                       SizeCase{QSize(1920, 1080), true, QSize(1920, 1080), nullptr}));

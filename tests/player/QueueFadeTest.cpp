@@ -1,6 +1,10 @@
 // Both slots of a station: a queued file taking over at the end of the one
-// on air, and a cross-fade to another file.
+// on air, a cross-fade to another file, and the slot on air staying on top
+// through a resize and the end of kiosk mode.
 #include "StationFixture.h"
+#include "app/Settings.h"
+#include "platform/ScreenSurface.h"
+#include "playback/ImageWindow.h"
 #include "support/FrameRecorder.h"
 
 namespace {
@@ -66,4 +70,53 @@ TEST_F(StationTest, FadeToCrossFadesThenStopsTheOldFileAndRaisesFader) {
     EXPECT_TRUE(WaitForFrame(s, kGreen, 0, 29));
     EXPECT_EQ(s->Surface()->Stacking(), stacking::SlotOneOnTop);
     EXPECT_EQ(s->Surface()->LayerAlpha(1), 255);
+}
+
+// After a fadeto slot 1 is on air. A new screen rectangle (0x80CA) and
+// leaving kiosk mode (0x80CB) restack the layers with that slot kept on top:
+// the screen goes on showing the file that plays.
+TEST_F(StationTest, ResizeAndLeavingKioskKeepTheSlotOnAirOnTop) {
+    const QString green = Clip(clips::Green1s());
+    PlayStation* s = AddStation();
+    PlayNow(s, Clip(clips::Blue3s()));
+    ASSERT_TRUE(WaitForFrame(s, kBlue, 0, 60));
+    s->FadeTo(green, 0, 0, 100, true, 0, 255, 1);
+    ASSERT_TRUE(log->WaitFor("EVENT 3 1", 3000));
+    ASSERT_TRUE(WaitUntil([&] { return s->Status().activeSlot == 1; }));
+    ASSERT_TRUE(WaitForFrame(s, kGreen));
+
+    // Everything posted to the station before this has been handled once
+    // the overlay text it renders has come and gone.
+    auto settle = [&] {
+        s->SetOverlayText(QStringLiteral("settle"));
+        EXPECT_TRUE(WaitUntil([&] { return !s->Overlay()->Picture().isNull(); }));
+        s->SetOverlayText(QString());
+        EXPECT_TRUE(WaitUntil([&] { return s->Overlay()->Picture().isNull(); }));
+    };
+    auto expectSlotOneOnTop = [&](const char* after) {
+        EXPECT_EQ(s->Surface()->Stacking(), stacking::SlotOneOnTop) << after;
+        EXPECT_EQ(s->Surface()->LayerAlpha(1), 255) << after;
+        EXPECT_EQ(s->Surface()->LayerAlpha(0), 0) << after;
+        EXPECT_EQ(s->Status().activeSlot, 1) << after;
+        EXPECT_TRUE(WaitForFrame(s, kGreen)) << after << ": the playing file stays on screen";
+    };
+
+    ScreenRecord r;
+    r.name = QStringLiteral("Screen 1");
+    r.color = wipeColor;
+    r.wipe = true;
+    r.left = 0;
+    r.top = 0;
+    r.width = 320;
+    r.height = 240;
+    s->ApplyScreen(r);
+    ASSERT_TRUE(log->WaitFor("RESIZE:Screen 1 X:0 Y:0 W:320 H:240"));
+    settle();
+    EXPECT_EQ(s->Surface()->Geometry(), QRect(0, 0, 320, 240));
+    expectSlotOneOnTop("resize");
+
+    s->Post(stationmsg::LeaveKiosk);
+    settle();
+    EXPECT_FALSE(s->Surface()->State().kiosk);
+    expectSlotOneOnTop("leaving kiosk mode");
 }
