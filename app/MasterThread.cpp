@@ -1,11 +1,11 @@
 #include "app/MasterThread.h"
 
+#include <poll.h>
+
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
 #include <QFile>
 #include <QFileInfo>
-#include <poll.h>
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -20,13 +20,13 @@
 
 MasterThread::MasterThread() : SystemThread("Application", 1000) {
     m_clock = [] { return QDateTime::currentDateTime(); };
-    m_reboot = &MasterThread::RequestSystemReboot;
+    m_reboot = [] { return RequestSystemReboot(QDBusConnection::systemBus()); };
 }
 
 void MasterThread::OnStart() {
     QString error;
     if (!InitMediaFramework(&error))
-        SystemLog(QtCriticalMsg, "Unable to initialize Media Foundation interface");
+        SystemLog(QtCriticalMsg, "Unable to initialize Media Foundation interface: %1", error);
 
     if (m_hotKeys.Register())
         m_hotKeySlot = static_cast<int>(AddWaitHandle(m_hotKeys.Fd()));
@@ -38,7 +38,8 @@ void MasterThread::OnStart() {
     else
         SystemLog(QtWarningMsg, "Error %1 calling RegisterDeviceNotification()", HexCode(errno));
 
-    if (int fd = TerminationSignalFd(); fd >= 0) m_signalSlot = static_cast<int>(AddWaitHandle(fd));
+    if (int fd = TerminationSignalFd(); fd >= 0)
+        m_signalSlot = static_cast<int>(AddWaitHandle(fd));
 
     BuildAudioDeviceList();
     CreateStations();
@@ -56,26 +57,27 @@ void MasterThread::OnMessage(const ThreadMessage&) {}
 void MasterThread::OnSignal(uint32_t index, int) {
     const int slot = static_cast<int>(index);
     if (slot == m_signalSlot) {
-        if (DrainTerminationSignals() > 0) PostMainWindow(code::ForcedExit);
+        if (DrainTerminationSignals() > 0)
+            PostMainWindow(code::ForcedExit);
     } else if (slot == m_hotKeySlot) {
         for (int id : m_hotKeys.Pressed())
             PostMainWindow(id == HotKeys::kToggleConsole ? code::ToggleConsole : code::HomeConsole);
     } else if (slot == m_mountSlot) {
-        for (const DriveChange& c : m_mounts.Changes()) {
-            // The mount point travels as a heap string owned by the receiver.
-            auto* path = new QString(c.mountPoint);
-            PostMainWindow(code::DriveChanged, c.arrived ? 1 : 0, reinterpret_cast<intptr_t>(path));
-        }
+        for (const DriveChange& c : m_mounts.Changes()) PostDriveChanged(c.arrived, c.mountPoint);
     }
 }
 
-void MasterThread::OnPulse(uint64_t) { CheckReboot(); }
+void MasterThread::OnPulse(uint64_t) {
+    CheckReboot();
+}
 
 void MasterThread::CheckReboot() {
-    if (!app::config.dailyReboot.load()) return;
-    QTime now = m_clock().time();
-    QTime at = app::config.rebootTime;
-    if (now.hour() != at.hour() || now.minute() != at.minute()) return;
+    if (!app::config.dailyReboot.load())
+        return;
+    const QTime now = m_clock().time();
+    const QTime at = app::config.rebootTime.load();
+    if (now.hour() != at.hour() || now.minute() != at.minute())
+        return;
     uint32_t count = m_countdown.load();
     if (count == 0) {
         SystemLog(QtWarningMsg, "System will reboot in %1 seconds", 60);
@@ -83,19 +85,25 @@ void MasterThread::CheckReboot() {
         return;
     }
     m_countdown.store(++count);
-    if (count < 60) return;
+    if (count < 60)
+        return;
     m_countdown.store(0);
     SystemLog(QtWarningMsg, "Initiating system reboot");
-    if (!m_reboot()) SystemLog(QtWarningMsg, "The system refused the reboot request");
+    if (!m_reboot())
+        SystemLog(QtWarningMsg, "The system refused the reboot request");
 }
 
-bool MasterThread::RequestSystemReboot() {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) return false;
-    QDBusInterface logind("org.freedesktop.login1", "/org/freedesktop/login1",
-                          "org.freedesktop.login1.Manager", bus);
-    QDBusMessage reply = logind.call("Reboot", false);
-    return reply.type() != QDBusMessage::ErrorMessage;
+bool MasterThread::RequestSystemReboot(const QDBusConnection& bus) {
+    if (!bus.isConnected())
+        return false;
+    // A plain method call: no introspection of the service first, and a short
+    // limit, so a stalled logind cannot hold up the pulses for long.
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                       "org.freedesktop.login1.Manager", "Reboot");
+    call << false;  // not interactive: no authentication prompt
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kRebootCallTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 void MasterThread::BuildAudioDeviceList() {
@@ -131,6 +139,5 @@ void MasterThread::StopStations() {
         if (app::stations[i])
             app::stations[i]->Stop(10000, msg::Close);
     app::stationCount.store(0);
-    for (int i = 0; i < count; ++i)
-        SystemThread::Dispose(std::exchange(app::stations[i], nullptr));
+    for (int i = 0; i < count; ++i) SystemThread::Dispose(std::exchange(app::stations[i], nullptr));
 }

@@ -3,6 +3,7 @@
 // hot keys, removable-drive notices, termination signals, the stations of
 // the configured screens and the daily reboot. Started first, stopped last.
 
+#include <QDBusConnection>
 #include <QDateTime>
 #include <atomic>
 #include <functional>
@@ -13,7 +14,7 @@
 #include "platform/SystemThread.h"
 
 class MasterThread : public SystemThread {
-public:
+  public:
     using Clock = std::function<QDateTime()>;
     using RebootAction = std::function<bool()>;  // true when the system accepted the request
 
@@ -27,27 +28,32 @@ public:
     void CheckReboot();
     uint32_t RebootCountdown() const { return m_countdown.load(); }
 
-    // Asks systemd-logind to reboot now. False when refused.
-    static bool RequestSystemReboot();
+    // Asks systemd-logind on `bus` (the system bus) to reboot now. False when
+    // refused, or when no answer came within kRebootCallTimeoutMs.
+    static constexpr int kRebootCallTimeoutMs = 2000;
+    static bool RequestSystemReboot(const QDBusConnection& bus);
 
-protected:
+    // Repeats of held hot keys ignored so far (any thread).
+    uint32_t HotKeyRepeats() const { return m_hotKeys.RepeatsIgnored(); }
+
+  protected:
     void OnStart() override;
     void OnFinish() override;
     void OnMessage(const ThreadMessage& m) override;
     void OnSignal(uint32_t index, int fd) override;
     void OnPulse(uint64_t count) override;
 
-private:
+  private:
     void BuildAudioDeviceList();
     void CreateStations();
     void StopStations();
 
-    Clock m_clock;                          // set before Start
-    RebootAction m_reboot;                  // set before Start
-    std::atomic<uint32_t> m_countdown{0};   // written by the worker, read by tests
-    HotKeys m_hotKeys;                      // worker thread
-    MountWatcher m_mounts;                  // worker thread
-    int m_hotKeySlot = -1;                  // wait-handle slots; worker thread
+    Clock m_clock;                         // set before Start
+    RebootAction m_reboot;                 // set before Start
+    std::atomic<uint32_t> m_countdown{0};  // written by the worker, read by tests
+    HotKeys m_hotKeys;                     // worker thread
+    MountWatcher m_mounts;                 // worker thread
+    int m_hotKeySlot = -1;                 // wait-handle slots; worker thread
     int m_mountSlot = -1;
     int m_signalSlot = -1;
 };

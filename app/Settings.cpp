@@ -23,8 +23,10 @@ int ReadInt(QSettings& s, const QString& key, int def) {
 
 bool ReadBool(QSettings& s, const QString& key, bool def) {
     QString t = s.value(key).toString().trimmed().toLower();
-    if (t == "true" || t == "1") return true;
-    if (t == "false" || t == "0") return false;
+    if (t == "true" || t == "1")
+        return true;
+    if (t == "false" || t == "0")
+        return false;
     return def;
 }
 
@@ -38,19 +40,8 @@ QColor ReadColor(QSettings& s, const QString& key, const QColor& def) {
     return c.isValid() ? c : def;
 }
 
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
-
-bool Flush(QSettings& settings) {
-    settings.sync();
-    if (settings.status() == QSettings::NoError && settings.isWritable()) {
-        g_lastFailedPath.clear();
-        return true;
-    }
-    if (g_lastFailedPath != settings.fileName()) {
-        g_lastFailedPath = settings.fileName();
-        SystemLog(QtWarningMsg, "Unable to write configuration file %1", settings.fileName());
-    }
-    return false;
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
 }
 
 void LoadScreens(QSettings& s, const QList<MonitorInfo>& monitors) {
@@ -73,7 +64,8 @@ void LoadScreens(QSettings& s, const QList<MonitorInfo>& monitors) {
     if (count == 0) {
         // Nothing configured: one screen per monitor, kept in memory until saved.
         for (const MonitorInfo& m : monitors) {
-            if (count >= kMaxScreens) break;
+            if (count >= kMaxScreens)
+                break;
             ScreenRecord r;
             r.name = QStringLiteral("AutoDetect Screen %1").arg(count + 1);
             r.color = QColor(0, 0, 0, 0);
@@ -107,9 +99,31 @@ bool IsAllowed(const QString& address) {
 }
 }  // namespace app
 
+QSettings* OpenSettings(const QString& path) {
+    auto* settings = new QSettings(path, QSettings::IniFormat);
+    // A temporary file renamed over the old one; where that cannot be done
+    // (no new file in the folder) the save fails rather than overwrite in place.
+    settings->setAtomicSyncRequired(true);
+    return settings;
+}
+
+bool FlushSettings(QSettings& settings) {
+    settings.sync();
+    if (settings.status() == QSettings::NoError && settings.isWritable()) {
+        g_lastFailedPath.clear();
+        return true;
+    }
+    if (g_lastFailedPath != settings.fileName()) {
+        g_lastFailedPath = settings.fileName();
+        SystemLog(QtWarningMsg, "Unable to write configuration file %1", settings.fileName());
+    }
+    return false;
+}
+
 QString ChooseConfigPath(const QString& homeDir, const QString& appDir) {
     QString home = homeDir + "/Quilvane.ini";
-    if (QFileInfo(home).isFile()) return home;
+    if (QFileInfo(home).isFile())
+        return home;
     return appDir + "/Quilvane.ini";
 }
 
@@ -143,7 +157,8 @@ void LoadSettings(QSettings& s, const QList<MonitorInfo>& monitors) {
 }
 
 void LoadSettings() {
-    if (app::settings) LoadSettings(*app::settings, app::monitors);
+    if (app::settings)
+        LoadSettings(*app::settings, app::monitors);
 }
 
 bool SaveSettings(QSettings& s, bool withScreens) {
@@ -153,7 +168,7 @@ bool SaveSettings(QSettings& s, bool withScreens) {
     s.setValue("ScriptPath", Native(c.scriptPath));
     s.setValue("VideoPath", Native(c.videoPath));
     s.setValue("ImagePath", Native(c.imagePath));
-    s.setValue("RebootTime", c.rebootTime.toString("hh:mm"));
+    s.setValue("RebootTime", c.rebootTime.load().toString("hh:mm"));
     s.setValue("ListenOne", c.listenOne.load());
     s.setValue("ListenTwo", c.listenTwo.load());
     s.setValue("ScreenOne", c.screenOne.load());
@@ -192,7 +207,7 @@ bool SaveSettings(QSettings& s, bool withScreens) {
         }
         s.endArray();
     }
-    return Flush(s);
+    return FlushSettings(s);
 }
 
 bool SaveSettings(bool withScreens) {
@@ -222,10 +237,12 @@ bool SaveCustomColors(QSettings& s) {
         s.setValue("Color", app::customColors[i].name(QColor::HexRgb).toUpper());
     }
     s.endArray();
-    return Flush(s);
+    return FlushSettings(s);
 }
 
-bool SaveCustomColors() { return app::settings ? SaveCustomColors(*app::settings) : false; }
+bool SaveCustomColors() {
+    return app::settings ? SaveCustomColors(*app::settings) : false;
+}
 
 QJsonObject ScreenRecordToJson(const ScreenRecord& r, int index) {
     QString sound = QStringLiteral("UNKNOWN");

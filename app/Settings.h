@@ -24,6 +24,25 @@ struct ScreenRecord {
     int height = 0;
 };
 
+// A time of day to the minute that one thread writes while others read it:
+// the minutes since midnight in one atomic value.
+class MinuteOfDay {
+  public:
+    MinuteOfDay(int hour, int minute) : m_minutes(hour * 60 + minute) {}
+    QTime load() const {
+        const int m = m_minutes.load();
+        return QTime(m / 60, m % 60);
+    }
+    void store(QTime time) { m_minutes.store(time.hour() * 60 + time.minute()); }
+    MinuteOfDay& operator=(QTime time) {
+        store(time);
+        return *this;
+    }
+
+  private:
+    std::atomic<int> m_minutes;
+};
+
 // Values of the "Application" group. Written only by the main thread (load,
 // configuration dialog, JSON verbs); workers read single fields without locks,
 // except the allow list, which is swapped whole (see AllowList()).
@@ -32,7 +51,9 @@ struct AppSettings {
     QString scriptPath;
     QString videoPath;
     QString imagePath;
-    QTime rebootTime{3, 0};
+    // Written by the main thread (load, configuration dialog), read by the
+    // master thread at every pulse.
+    MinuteOfDay rebootTime{3, 0};
     std::atomic<int> listenOne{5236};
     std::atomic<int> listenTwo{5237};
     std::atomic<int> screenOne{1};
@@ -65,6 +86,16 @@ bool IsAllowed(const QString& address);  // empty list admits everyone
 // Picks the file: the home directory's "Quilvane.ini" when it exists, else the
 // application directory's.
 QString ChooseConfigPath(const QString& homeDir, const QString& appDir);
+
+// The settings object of the configuration file at `path`: INI format, and
+// every save writes a new file that replaces the old one whole (never an
+// overwrite in place, which a crash could leave half-written).
+QSettings* OpenSettings(const QString& path);
+
+// Writes out what changed in `settings`. Every save of the configuration
+// goes through here: false, and a warning with the path (once until a save
+// succeeds again), when the file cannot be written.
+bool FlushSettings(QSettings& settings);
 
 // Reads "Application" and "ScreenSetup" from `settings`; screens missing from
 // the file are auto-detected from `monitors`.

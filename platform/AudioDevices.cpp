@@ -51,15 +51,20 @@ QList<AudioDevice> EnumerateAudioSinks() {
     QList<AudioDevice> list;
     if (!InitMediaFramework())
         return list;
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    GstCaps* caps = gst_caps_new_empty_simple("audio/x-raw");
-    gst_device_monitor_add_filter(monitor, "Audio/Sink", caps);
-    gst_caps_unref(caps);
-    // The monitor hands the devices out newest first; the system's own
+    // Screens play through pulsesink, which knows only the sound server's own
+    // sink names (PulseAudio's, or PipeWire's through its PulseAudio server).
+    // Other device providers (ALSA, OSS, JACK) list devices whose names that
+    // sink cannot use, so only the PulseAudio provider is asked.
+    GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("pulsedeviceprovider");
+    if (!provider)
+        return list;
+    // The provider hands the devices out newest first; the server's own
     // enumeration order is the reverse.
-    GList* devices = g_list_reverse(gst_device_monitor_get_devices(monitor));
+    GList* devices = g_list_reverse(gst_device_provider_get_devices(provider));
     for (GList* l = devices; l; l = l->next) {
         GstDevice* device = GST_DEVICE(l->data);
+        if (!gst_device_has_classes(device, "Audio/Sink"))
+            continue;
         gchar* display = gst_device_get_display_name(device);
         AudioDevice d{display ? QString::fromUtf8(display) : QString(), SinkName(device)};
         g_free(display);
@@ -67,6 +72,6 @@ QList<AudioDevice> EnumerateAudioSinks() {
             list << d;
     }
     g_list_free_full(devices, gst_object_unref);
-    gst_object_unref(monitor);
+    gst_object_unref(provider);
     return list;
 }

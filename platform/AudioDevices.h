@@ -1,6 +1,7 @@
 #pragma once
-// Audio outputs the system reports (PulseAudio/PipeWire sinks through the
-// GStreamer device monitor): description as name, sink name as identifier.
+// Audio outputs the system reports (the sinks of the PulseAudio server, or of
+// PipeWire's PulseAudio server, through GStreamer's PulseAudio device
+// provider): description as name, sink name as identifier.
 
 #include <QList>
 #include <QString>
@@ -10,6 +11,6 @@
 // Initialises GStreamer once for the process. False (with the reason) on failure.
 bool InitMediaFramework(QString* error = nullptr);
 
-// The sinks in the order the monitor lists them; an empty list when there is
+// The sinks in the order the server lists them; an empty list when there is
 // no audio server.
 QList<AudioDevice> EnumerateAudioSinks();

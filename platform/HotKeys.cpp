@@ -1,17 +1,22 @@
 #include "platform/HotKeys.h"
 
 #include <xcb/xcb.h>
+// xkb.h names a field "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Log.h"
+
 namespace {
-constexpr uint32_t kXkBackSpace = 0xff08;
-constexpr uint32_t kXkHome = 0xff50;
 constexpr uint16_t kBaseMods = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 // With and without CapsLock (Lock) and NumLock (Mod2).
 constexpr uint16_t kExtraMods[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
                                    XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr uint8_t kBadAccess = 10;
 
 uint8_t KeycodeFor(xcb_connection_t* c, uint32_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -33,6 +38,25 @@ uint8_t KeycodeFor(xcb_connection_t* c, uint32_t keysym) {
     std::free(reply);
     return found;
 }
+
+// Asks the server to send a held key's repeats as presses without releases.
+bool EnableDetectableRepeat(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xkb_id);
+    if (!ext || !ext->present)
+        return false;
+    xcb_xkb_use_extension_reply_t* use = xcb_xkb_use_extension_reply(
+        c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+    const bool supported = use && use->supported;
+    std::free(use);
+    if (!supported)
+        return false;
+    constexpr uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    xcb_xkb_per_client_flags_reply_t* flags = xcb_xkb_per_client_flags_reply(
+        c, xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr);
+    const bool on = flags && (flags->value & flag);
+    std::free(flags);
+    return on;
+}
 }  // namespace
 
 HotKeys::~HotKeys() {
@@ -50,14 +74,38 @@ bool HotKeys::Register() {
         return false;
     }
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
-    m_backspace = KeycodeFor(m_conn, kXkBackSpace);
-    m_home = KeycodeFor(m_conn, kXkHome);
-    for (uint8_t key : {m_backspace, m_home}) {
-        if (!key)
+    m_detectableRepeat = EnableDetectableRepeat(m_conn);
+    for (Key& key : m_keys) {
+        key.held = false;
+        key.keycode = KeycodeFor(m_conn, key.keysym);
+        if (!key.keycode) {
+            SystemLog(QtWarningMsg, "Hot key %1 is not available: no key of the keyboard makes it",
+                      key.name);
+            continue;
+        }
+        // Each grab is checked: the server refuses a combination another
+        // client holds (BadAccess), and such a key would never reach us.
+        uint8_t error = 0;
+        for (uint16_t extra : kExtraMods) {
+            xcb_void_cookie_t cookie =
+                xcb_grab_key_checked(m_conn, 1, m_root, kBaseMods | extra, key.keycode,
+                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (xcb_generic_error_t* e = xcb_request_check(m_conn, cookie)) {
+                if (!error)
+                    error = e->error_code;
+                std::free(e);
+            }
+        }
+        if (!error)
             continue;
         for (uint16_t extra : kExtraMods)
-            xcb_grab_key(m_conn, 1, m_root, kBaseMods | extra, key, XCB_GRAB_MODE_ASYNC,
-                         XCB_GRAB_MODE_ASYNC);
+            xcb_ungrab_key(m_conn, key.keycode, m_root, kBaseMods | extra);
+        key.keycode = 0;
+        if (error == kBadAccess)
+            SystemLog(QtWarningMsg, "Hot key %1 is not available: another program has grabbed it",
+                      key.name);
+        else
+            SystemLog(QtWarningMsg, "Hot key %1 is not available: X11 error %2", key.name, error);
     }
     xcb_flush(m_conn);
     return true;
@@ -66,10 +114,12 @@ bool HotKeys::Register() {
 void HotKeys::Unregister() {
     if (!m_conn)
         return;
-    for (uint8_t key : {m_backspace, m_home}) {
-        if (!key)
+    for (Key& key : m_keys) {
+        if (!key.keycode)
             continue;
-        for (uint16_t extra : kExtraMods) xcb_ungrab_key(m_conn, key, m_root, kBaseMods | extra);
+        for (uint16_t extra : kExtraMods)
+            xcb_ungrab_key(m_conn, key.keycode, m_root, kBaseMods | extra);
+        key.keycode = 0;
     }
     xcb_flush(m_conn);
     xcb_disconnect(m_conn);
@@ -80,18 +130,50 @@ int HotKeys::Fd() const {
     return m_conn ? xcb_get_file_descriptor(m_conn) : -1;
 }
 
+HotKeys::Key* HotKeys::Find(uint8_t keycode) {
+    for (Key& key : m_keys)
+        if (key.keycode && key.keycode == keycode)
+            return &key;
+    return nullptr;
+}
+
 std::vector<int> HotKeys::Pressed() {
     std::vector<int> ids;
     if (!m_conn)
         return ids;
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(m_conn)) {
-        if ((ev->response_type & ~0x80) == XCB_KEY_PRESS) {
-            auto* key = reinterpret_cast<xcb_key_press_event_t*>(ev);
-            if ((key->state & kBaseMods) == kBaseMods) {
-                if (key->detail == m_backspace)
-                    ids.push_back(kToggleConsole);
-                if (key->detail == m_home)
-                    ids.push_back(kHomeConsole);
+    xcb_generic_event_t* next = nullptr;  // read ahead while looking for a repeat
+    while (xcb_generic_event_t* ev = next ? next : xcb_poll_for_event(m_conn)) {
+        next = nullptr;
+        const uint8_t type = ev->response_type & ~0x80;
+        if (type == XCB_KEY_PRESS) {
+            auto* event = reinterpret_cast<xcb_key_press_event_t*>(ev);
+            if (Key* key = Find(event->detail)) {
+                if (key->held) {
+                    m_repeats.fetch_add(1);
+                } else if ((event->state & kBaseMods) == kBaseMods) {
+                    key->held = true;
+                    ids.push_back(key->id);
+                }
+            }
+        } else if (type == XCB_KEY_RELEASE) {
+            auto* event = reinterpret_cast<xcb_key_release_event_t*>(ev);
+            if (Key* key = Find(event->detail)) {
+                bool repeat = false;
+                // Without detectable auto-repeat a repeat is a release and a
+                // press of the same key with the same time, sent together.
+                if (!m_detectableRepeat && key->held) {
+                    next = xcb_poll_for_queued_event(m_conn);
+                    auto* press = reinterpret_cast<xcb_key_press_event_t*>(next);
+                    if (next && (next->response_type & ~0x80) == XCB_KEY_PRESS &&
+                        press->detail == event->detail && press->time == event->time) {
+                        repeat = true;
+                        m_repeats.fetch_add(1);
+                        std::free(next);
+                        next = nullptr;
+                    }
+                }
+                if (!repeat)
+                    key->held = false;
             }
         }
         std::free(ev);

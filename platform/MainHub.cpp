@@ -27,3 +27,11 @@ void PostMainWindow(uint32_t code, uintptr_t wParam, intptr_t lParam) {
                               Q_ARG(quintptr, static_cast<quintptr>(wParam)),
                               Q_ARG(qintptr, static_cast<qintptr>(lParam)));
 }
+
+void PostDriveChanged(bool arrived, const QString& mountPoint) {
+    QObject* w = g_main.load();
+    if (!w)
+        return;
+    QMetaObject::invokeMethod(w, "handle_DriveChanged", Qt::QueuedConnection, Q_ARG(bool, arrived),
+                              Q_ARG(QString, mountPoint));
+}

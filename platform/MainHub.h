@@ -4,6 +4,7 @@
 // main window is registered.
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 
 namespace mainhub {
@@ -29,3 +30,8 @@ constexpr uint32_t DriveChanged = 0x81F7;
 }  // namespace code
 
 void PostMainWindow(uint32_t code, uintptr_t wParam = 0, intptr_t lParam = 0);
+
+// The removable-drive notice (code::DriveChanged) carries its mount point by
+// value: a queued call of the main window's handle_DriveChanged(bool arrived,
+// QString mountPoint) slot. Does nothing while no main window is registered.
+void PostDriveChanged(bool arrived, const QString& mountPoint);

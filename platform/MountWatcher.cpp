@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 const QSet<QString>& NetworkTypes() {
@@ -44,28 +46,86 @@ QList<MountEntry> ParseMounts(const QByteArray& text) {
     return list;
 }
 
-QByteArray ReadSysfs(const QString& path) {
+namespace {
+// Deepest chain of links or stacked devices followed: more means a loop.
+constexpr int kMaxDepth = 8;
+
+QByteArray ReadAttribute(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.read(4096).trimmed();
 }
 
-bool IsRemovableMount(const MountEntry& e, const SysfsReader& read) {
+// "/dev/disk/by-uuid/1234" -> "sdb1", "/dev/mapper/stick" -> "dm-0": the
+// kernel's name of the node the path leads to. Links are followed by their
+// text, so the node itself need not exist under a test's tree.
+QString KernelName(const QString& device, const DeviceTree& tree) {
+    QString path = tree.dev + device.mid(4);  // "/dev/..." under the tree's dev
+    for (int i = 0; i < kMaxDepth && QFileInfo(path).isSymLink(); ++i)
+        path = QFileInfo(path).symLinkTarget();
+    QString name = QFileInfo(path).fileName();
+    if (QFileInfo::exists(tree.sys + "/class/block/" + name))
+        return name;
+    // A /dev/mapper node that is not a link: find the device-mapper volume by name.
+    if (device.startsWith(QLatin1String("/dev/mapper/"))) {
+        const QString dir = tree.sys + "/class/block";
+        for (const QString& dm : QDir(dir).entryList({"dm-*"}, QDir::AllEntries | QDir::System))
+            if (ReadAttribute(dir + "/" + dm + "/dm/name") == name.toUtf8())
+                return dm;
+    }
+    return {};
+}
+
+// The directory of the whole disk a block device belongs to.
+QString DiskDir(const QString& blockDir) {
+    const QString dir = QFileInfo(blockDir).canonicalFilePath();
+    if (dir.isEmpty())
+        return {};
+    return QFileInfo::exists(dir + "/partition") ? QFileInfo(dir).path() : dir;
+}
+
+bool OnUsbBus(const QString& diskDir) {
+    static const QRegularExpression usbBus(QStringLiteral("^usb\\d+$"));
+    for (const QString& part : diskDir.split('/'))
+        if (usbBus.match(part).hasMatch())
+            return true;
+    return false;
+}
+
+bool DiskIsRemovable(const QString& diskDir, int depth) {
+    if (diskDir.isEmpty() || depth > kMaxDepth)
+        return false;
+    // Device-mapper and RAID volumes: removable when everything under them is.
+    const QFileInfoList slaves =
+        QDir(diskDir + "/slaves")
+            .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    if (!slaves.isEmpty()) {
+        for (const QFileInfo& slave : slaves)
+            if (!DiskIsRemovable(DiskDir(slave.filePath()), depth + 1))
+                return false;
+        return true;
+    }
+    if (QFileInfo::exists(diskDir + "/loop"))
+        return false;
+    if (ReadAttribute(diskDir + "/removable") == "1")
+        return true;
+    // SD cards in built-in readers often report removable 0; eMMC is "MMC".
+    if (ReadAttribute(diskDir + "/device/type") == "SD")
+        return true;
+    return OnUsbBus(diskDir);
+}
+}  // namespace
+
+bool IsRemovableMount(const MountEntry& e, const DeviceTree& tree) {
     if (NetworkTypes().contains(e.fsType))
         return false;
-    if (e.device.startsWith("/dev/")) {
-        QString dev = e.device.mid(5);
-        QString base = "/sys/class/block/" + dev;
-        // A partition's disk is its parent; a whole disk has "removable" itself.
-        if (read(base + "/removable") == "1" || read(base + "/../removable") == "1")
-            return true;
-        QString link = QFileInfo(base).symLinkTarget();
-        if (link.contains("/usb"))
-            return true;
+    if (e.device.startsWith(QLatin1String("/dev/"))) {
+        const QString name = KernelName(e.device, tree);
+        return !name.isEmpty() && DiskIsRemovable(DiskDir(tree.sys + "/class/block/" + name), 0);
     }
     const QString& m = e.mountPoint;
-    return m.startsWith("/media/") || m.startsWith("/run/media/");
+    return m.startsWith(QLatin1String("/media/")) || m.startsWith(QLatin1String("/run/media/"));
 }
 
 MountWatcher::~MountWatcher() {
@@ -73,7 +133,8 @@ MountWatcher::~MountWatcher() {
         ::close(m_fd);
 }
 
-bool MountWatcher::Open(const QString& mountsPath) {
+bool MountWatcher::Open(const QString& mountsPath, const DeviceTree& tree) {
+    m_tree = tree;
     m_fd = ::open(QFile::encodeName(mountsPath).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         return false;
@@ -89,7 +150,7 @@ QSet<QString> MountWatcher::ReadRemovable() {
     while ((n = ::read(m_fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<int>(n));
     QSet<QString> set;
     for (const MountEntry& e : ParseMounts(text))
-        if (IsRemovableMount(e))
+        if (IsRemovableMount(e, m_tree))
             set.insert(e.mountPoint);
     return set;
 }

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <functional>
 
 struct MountEntry {
     QString device;
@@ -20,16 +19,24 @@ struct DriveChange {
     QString mountPoint;
 };
 
+// Where the kernel's block-device tree and the device nodes are; tests point
+// both at a tree of their own.
+struct DeviceTree {
+    QString sys = QStringLiteral("/sys");
+    QString dev = QStringLiteral("/dev");
+};
+
 QList<MountEntry> ParseMounts(const QByteArray& text);
 
-// Reads a sysfs attribute ("/sys/class/block/sdb1/../removable"); injectable for tests.
-using SysfsReader = std::function<QByteArray(const QString& path)>;
-QByteArray ReadSysfs(const QString& path);
-
 // A volume counts as removable when it is not a network file system and
-// either its block device sits on a removable disk or on a USB bus, or it is
-// mounted where desktop automounters put removable media (/media, /run/media).
-bool IsRemovableMount(const MountEntry& entry, const SysfsReader& read = ReadSysfs);
+//  - its source is a block device (/dev/..., /dev/disk/by-* and /dev/mapper
+//    links followed) whose disk is marked removable, sits on a USB bus or is
+//    an SD card; a device-mapper volume (encrypted, LVM) when every device
+//    under it is; a loop device never (it carries an image file), nor a
+//    device the kernel's tree does not know;
+//  - or, for other sources (tmpfs, FUSE), it is mounted where desktop
+//    automounters put removable media (/media, /run/media).
+bool IsRemovableMount(const MountEntry& entry, const DeviceTree& tree = {});
 
 class MountWatcher {
   public:
@@ -39,7 +46,8 @@ class MountWatcher {
     MountWatcher& operator=(const MountWatcher&) = delete;
 
     // Opens the mount table and records the removable volumes already there.
-    bool Open(const QString& mountsPath = QStringLiteral("/proc/self/mounts"));
+    bool Open(const QString& mountsPath = QStringLiteral("/proc/self/mounts"),
+              const DeviceTree& tree = {});
     int Fd() const { return m_fd; }
     QList<QString> Current() const {
         return QList<QString>(m_removable.begin(), m_removable.end());
@@ -51,5 +59,6 @@ class MountWatcher {
     QSet<QString> ReadRemovable();
 
     int m_fd = -1;              // owner thread only
+    DeviceTree m_tree;          // set by Open; owner thread only
     QSet<QString> m_removable;  // mount points; owner thread only
 };

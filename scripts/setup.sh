@@ -8,7 +8,7 @@ PACKAGES=(
   # build
   cmake make g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
-  libgl-dev libxcb1-dev libxkbcommon-dev
+  libgl-dev libxcb1-dev libxcb-xkb-dev libxkbcommon-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libswscale-dev
   libsdl2-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev
@@ -19,7 +19,7 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly gstreamer1.0-x
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   # tests
-  xvfb xauth pulseaudio pulseaudio-utils iproute2 util-linux
+  xvfb xauth libxcb-xtest0-dev dbus-daemon pulseaudio pulseaudio-utils iproute2 util-linux
   # trying the UDP commands by hand (README)
   netcat-openbsd
 )

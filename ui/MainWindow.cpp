@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
-#include <memory>
 
 #include "app/Settings.h"
 #include "app/Startup.h"
@@ -101,15 +100,11 @@ void MainWindow::handle_PostMessage(uint uMessage, quintptr wParam, qintptr lPar
             SystemLog(QtDebugMsg, "Script engine %1 %2", wParam,
                       uMessage == code::ScriptStarted ? "started" : "stopped");
             break;
-        case code::DriveChanged: {
-            // The mount point travels as a heap string that is ours now.
-            std::unique_ptr<QString> root(reinterpret_cast<QString*>(lParam));
-            if (root && !root->isEmpty())
-                DriveChanged(wParam != 0, *root);
-            else
-                SystemLog(QtWarningMsg, "Removable drive notice without a drive");
+        case code::DriveChanged:
+            // Drive notices come with their mount point through
+            // handle_DriveChanged; the bare code names no drive.
+            SystemLog(QtWarningMsg, "Removable drive notice without a drive");
             break;
-        }
         default:
             UnknownCode(uMessage, wParam, lParam);
             break;

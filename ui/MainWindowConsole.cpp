@@ -98,6 +98,6 @@ void MainWindow::on_actionLogToggle_triggered(bool checked) {
         m_log->hide();
     if (QSettings* s = app::settings) {
         s->setValue("LogWindow/LogVisible", checked);
-        s->sync();
+        FlushSettings(*s);
     }
 }

@@ -19,6 +19,14 @@ QAction* FindDriveEntry(QMenu* menu, const QString& root) {
 }
 }  // namespace
 
+void MainWindow::handle_DriveChanged(bool arrived, QString mountPoint) {
+    if (mountPoint.isEmpty()) {
+        SystemLog(QtWarningMsg, "Removable drive notice without a drive");
+        return;
+    }
+    DriveChanged(arrived, mountPoint);
+}
+
 void MainWindow::DriveChanged(bool inserted, const QString& root) {
     if (inserted) {
         SystemLog(QtInfoMsg, "Removable drive %1 inserted", root);
@@ -41,7 +49,7 @@ void MainWindow::DriveChanged(bool inserted, const QString& root) {
 
 void MainWindow::AddMountedDrives() {
     MountWatcher mounts;
-    if (!mounts.Open(m_mountTable)) {
+    if (!mounts.Open(m_mountTable, m_devices)) {
         SystemLog(QtWarningMsg, "Unable to read the mount table %1", m_mountTable);
         return;
     }

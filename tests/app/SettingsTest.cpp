@@ -1,14 +1,19 @@
 // The configuration store: file choice, defaults, the screen table and its
-// auto-detection, round trips, malformed files and unwritable paths.
+// auto-detection, round trips, custom colours, malformed files, unwritable
+// paths and whole-file saves.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "app/Settings.h"
 #include "support/LogCapture.h"
@@ -16,7 +21,7 @@
 namespace {
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app::applicationDir = dir.path() + "/app";
         QDir().mkpath(app::applicationDir);
@@ -66,7 +71,7 @@ TEST_F(SettingsTest, MissingKeysTakeTheirDefaults) {
     EXPECT_EQ(c.scriptPath, app::applicationDir + "/Script");
     EXPECT_EQ(c.videoPath, app::applicationDir + "/Video");
     EXPECT_EQ(c.imagePath, app::applicationDir + "/Image");
-    EXPECT_EQ(c.rebootTime, QTime(3, 0));
+    EXPECT_EQ(c.rebootTime.load(), QTime(3, 0));
     EXPECT_EQ(c.listenOne.load(), 5236);
     EXPECT_EQ(c.listenTwo.load(), 5237);
     EXPECT_EQ(c.screenOne.load(), 1);
@@ -80,7 +85,8 @@ TEST_F(SettingsTest, MissingKeysTakeTheirDefaults) {
 }
 
 TEST_F(SettingsTest, NoScreenSetupWithTwoMonitorsGivesTwoAutoDetectedScreens) {
-    Load("[Application]\nListenOne=6000\n", {Monitor(0, 0, 1920, 1080), Monitor(1920, -100, 1280, 720)});
+    Load("[Application]\nListenOne=6000\n",
+         {Monitor(0, 0, 1920, 1080), Monitor(1920, -100, 1280, 720)});
     ASSERT_EQ(app::screenCount.load(), 2);
     const ScreenRecord& a = app::screens[0];
     const ScreenRecord& b = app::screens[1];
@@ -105,10 +111,11 @@ TEST_F(SettingsTest, AnEntryWithoutKeysIsAScreenAtTheOriginBlackAndWiping) {
 }
 
 TEST_F(SettingsTest, SaveAndLoadRoundTrip) {
-    Load("[Application]\nRebootTime=22:30\nNetworkAllow=10.0.0.5, 10.0.0.6\nDailyReboot=true\n"
-         "[ScreenSetup]\n1\\Name=Stage\n1\\Audio=speakers_a\n1\\Color=#ff8000\n1\\Wipe=false\n"
-         "1\\Left=-1920\n1\\Top=10\n1\\Width=1920\n1\\Height=1080\nsize=1\n");
-    EXPECT_EQ(app::config.rebootTime, QTime(22, 30));
+    Load(
+        "[Application]\nRebootTime=22:30\nNetworkAllow=10.0.0.5, 10.0.0.6\nDailyReboot=true\n"
+        "[ScreenSetup]\n1\\Name=Stage\n1\\Audio=speakers_a\n1\\Color=#ff8000\n1\\Wipe=false\n"
+        "1\\Left=-1920\n1\\Top=10\n1\\Width=1920\n1\\Height=1080\nsize=1\n");
+    EXPECT_EQ(app::config.rebootTime.load(), QTime(22, 30));
     EXPECT_EQ(*app::AllowList(), QStringList({"10.0.0.5", "10.0.0.6"}));
     QString out = dir.path() + "/out.ini";
     {
@@ -124,7 +131,7 @@ TEST_F(SettingsTest, SaveAndLoadRoundTrip) {
     app::screenCount = 0;
     QSettings again(out, QSettings::IniFormat);
     LoadSettings(again, {});
-    EXPECT_EQ(app::config.rebootTime, QTime(22, 30));
+    EXPECT_EQ(app::config.rebootTime.load(), QTime(22, 30));
     ASSERT_EQ(app::screenCount.load(), 1);
     EXPECT_EQ(app::screens[0].name, "Stage");
     EXPECT_EQ(app::screens[0].audio, "speakers_a");
@@ -154,20 +161,27 @@ TEST_F(SettingsTest, MalformedFilesLoadWithDefaultsAndAtMost32Screens) {
         {"wrong types", "[Application]\nListenOne=abc\nLogDebug=maybe\nRebootTime=25:99\n", 1},
         {"negative size", "[ScreenSetup]\nsize=-5\n", 1},
         {"huge size", "[ScreenSetup]\nsize=2147483647\n", 32},
-        {"forty entries", [] {
+        {"forty entries",
+         [] {
              QByteArray t = "[ScreenSetup]\n";
-             for (int i = 1; i <= 40; ++i) t += QByteArray::number(i) + "\\Width=" + QByteArray::number(i) + "\n";
+             for (int i = 1; i <= 40; ++i)
+                 t += QByteArray::number(i) + "\\Width=" + QByteArray::number(i) + "\n";
              return t + "size=40\n";
-         }(), 32},
-        {"bad numbers in entry", "[ScreenSetup]\n1\\Width=wide\n1\\Color=nocolour\n1\\Wipe=2\nsize=1\n", 1},
+         }(),
+         32},
+        {"bad numbers in entry",
+         "[ScreenSetup]\n1\\Width=wide\n1\\Color=nocolour\n1\\Wipe=2\nsize=1\n", 1},
     };
     for (const Case& c : cases) {
         Load(c.text, {Monitor(0, 0, 800, 600)});
         EXPECT_EQ(app::screenCount.load(), c.screens) << c.name;
         EXPECT_EQ(app::config.listenOne.load(), 5236) << c.name;
         EXPECT_FALSE(app::config.logDebug) << c.name;
-        EXPECT_EQ(app::config.rebootTime, QTime(3, 0)) << c.name;
-        EXPECT_EQ(app::screens[0].color, app::screens[0].name.startsWith("AutoDetect") ? QColor(0, 0, 0, 0) : QColor(0, 0, 0)) << c.name;
+        EXPECT_EQ(app::config.rebootTime.load(), QTime(3, 0)) << c.name;
+        EXPECT_EQ(app::screens[0].color, app::screens[0].name.startsWith("AutoDetect")
+                                             ? QColor(0, 0, 0, 0)
+                                             : QColor(0, 0, 0))
+            << c.name;
     }
     EXPECT_EQ(app::screens[31].width, 32);
 }
@@ -186,16 +200,74 @@ TEST_F(SettingsTest, AnUnwritablePathIsReportedOnceAndTheProgramRunsOn) {
     EXPECT_EQ(log.Count("Unable to write configuration file " + path), 1);
 }
 
-TEST_F(SettingsTest, ASaveReplacesTheFileWhole) {
-    // Saves go through a temporary file and a rename: the old file is never
-    // seen half-written, and no temporary is left behind.
-    QString path = Write("[Application]\nListenOne=7000\n");
-    QSettings s(path, QSettings::IniFormat);
-    LoadSettings(s, {Monitor(0, 0, 640, 480)});
-    ASSERT_TRUE(SaveSettings(s, true));
+TEST_F(SettingsTest, ASaveWritesANewFileInPlaceOfTheOld) {
+    // The program's settings object saves through a temporary file renamed
+    // over the old one: a reader that has the old file open keeps reading
+    // the whole old file, the path names a new file, and no temporary is
+    // left behind. An overwrite in place would change what that reader sees.
+    const QByteArray old = "[Application]\nListenOne=7000\n";
+    const QString path = Write(old);
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(reader, &before), 0);
+    std::unique_ptr<QSettings> s(OpenSettings(path));
+    EXPECT_TRUE(s->isAtomicSyncRequired());
+    LoadSettings(*s, {Monitor(0, 0, 640, 480)});
+    app::config.listenTwo = 7001;
+    ASSERT_TRUE(SaveSettings(*s, true));
+
+    QByteArray seen(4096, '\0');
+    const ssize_t n = ::pread(reader, seen.data(), seen.size(), 0);
+    ::close(reader);
+    ASSERT_GE(n, 0);
+    seen.truncate(n);
+    EXPECT_EQ(seen, old);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_TRUE(Read(path).contains("ListenOne=7000"));
+    EXPECT_TRUE(Read(path).contains("ListenTwo=7001"));
     EXPECT_EQ(QDir(dir.path()).entryList({"Quilvane.ini*"}, QDir::Files | QDir::Hidden),
               QStringList({"Quilvane.ini"}));
-    EXPECT_TRUE(Read(path).contains("ListenOne=7000"));
+}
+
+TEST_F(SettingsTest, CustomColoursAreSixteenEntriesWithWhiteForMissingOnes) {
+    // Four colours in the file, one of them unreadable: the rest are white.
+    const QString path = Write(
+        "[CustomColors]\n1\\Color=#FF8000\n2\\Color=#12abef\n3\\Color=nocolour\n"
+        "4\\Color=#000000\nsize=4\n");
+    {
+        QSettings s(path, QSettings::IniFormat);
+        LoadCustomColors(s);
+    }
+    const QColor loaded[16] = {QColor(0xff, 0x80, 0x00), QColor(0x12, 0xab, 0xef), Qt::white,
+                               Qt::black};
+    for (int i = 0; i < 16; ++i) {
+        const QColor want = i < 4 ? loaded[i] : QColor(Qt::white);
+        EXPECT_EQ(app::customColors[i], want) << i;
+        EXPECT_EQ(QColorDialog::customColor(i), want) << i;
+    }
+    QColorDialog::setCustomColor(15, QColor(0x0a, 0x0b, 0x0c));
+    {
+        std::unique_ptr<QSettings> s(OpenSettings(path));
+        ASSERT_TRUE(SaveCustomColors(*s));
+    }
+    const QByteArray text = Read(path);
+    EXPECT_TRUE(text.contains("size=16\n"));
+    EXPECT_TRUE(text.contains("1\\Color=#FF8000\n"));
+    EXPECT_TRUE(text.contains("2\\Color=#12ABEF\n"));
+    EXPECT_TRUE(text.contains("3\\Color=#FFFFFF\n"));
+    EXPECT_TRUE(text.contains("4\\Color=#000000\n"));
+    EXPECT_TRUE(text.contains("14\\Color=#FFFFFF\n"));
+    EXPECT_TRUE(text.contains("16\\Color=#0A0B0C\n"));
+    // And back: what was saved is what loads.
+    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, Qt::red);
+    QSettings again(path, QSettings::IniFormat);
+    LoadCustomColors(again);
+    EXPECT_EQ(app::customColors[2], QColor(Qt::white));
+    EXPECT_EQ(app::customColors[15], QColor(0x0a, 0x0b, 0x0c));
+    EXPECT_EQ(QColorDialog::customColor(1), QColor(0x12, 0xab, 0xef));
 }
 
 TEST_F(SettingsTest, ScreenJsonNamesTheAudioDevice) {

@@ -1,6 +1,7 @@
 // Removable drives in the Media menu.
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -8,21 +9,25 @@
 #include "UiFixture.h"
 #include "app/Settings.h"
 #include "platform/MainHub.h"
+#include "support/FakeDeviceTree.h"
+#include "support/Wait.h"
 
 namespace {
-// The master thread hands each mount point over as a heap string.
-intptr_t Heap(const QString& s) {
-    return reinterpret_cast<intptr_t>(new QString(s));
+// The master thread's drive notice, delivered: a queued call carrying the
+// mount point by value.
+void PostDrive(bool arrived, const QString& mountPoint) {
+    PostDriveChanged(arrived, mountPoint);
+    QCoreApplication::sendPostedEvents();
 }
 }  // namespace
 
 TEST_F(UiTest, TwoDrivesInsertedAndOneRemovedLeaveOneImportEntry) {
     Complete();
-    Post(code::DriveChanged, 1, Heap("/media/kiosk/USB1"));
-    Post(code::DriveChanged, 1, Heap("/media/kiosk/USB2"));
+    PostDrive(true, "/media/kiosk/USB1");
+    PostDrive(true, "/media/kiosk/USB2");
     EXPECT_EQ(window->ImportEntries(),
               QStringList({"Import Drive /media/kiosk/USB1", "Import Drive /media/kiosk/USB2"}));
-    Post(code::DriveChanged, 0, Heap("/media/kiosk/USB1"));
+    PostDrive(false, "/media/kiosk/USB1");
     EXPECT_EQ(window->ImportEntries(), QStringList({"Import Drive /media/kiosk/USB2"}));
     EXPECT_TRUE(log->WaitFor("INFO|Removable drive /media/kiosk/USB1 inserted"));
     EXPECT_TRUE(log->WaitFor("INFO|Removable drive /media/kiosk/USB2 inserted"));
@@ -35,13 +40,16 @@ TEST_F(UiTest, TwoDrivesInsertedAndOneRemovedLeaveOneImportEntry) {
 
 TEST_F(UiTest, ADriveReportedTwiceHasOneEntryAndAnUnknownRemovalChangesNothing) {
     Complete();
-    Post(code::DriveChanged, 1, Heap("/media/a"));
-    Post(code::DriveChanged, 1, Heap("/media/a"));
+    PostDrive(true, "/media/a");
+    PostDrive(true, "/media/a");
     EXPECT_EQ(window->ImportEntries().size(), 1);
-    Post(code::DriveChanged, 0, Heap("/media/b"));
+    PostDrive(false, "/media/b");
     EXPECT_EQ(window->ImportEntries().size(), 1);
-    Post(code::DriveChanged, 1, 0);  // no string at all
-    EXPECT_TRUE(log->WaitFor("WARN|Removable drive notice without a drive"));
+    // A notice without a mount point, and the bare code, which names no drive.
+    PostDrive(true, QString());
+    Post(code::DriveChanged, 1, 0x1234);
+    EXPECT_TRUE(testwait::Until(
+        [&] { return log->Count("WARN|Removable drive notice without a drive") == 2; }));
     EXPECT_EQ(window->ImportEntries().size(), 1);
 }
 
@@ -52,8 +60,18 @@ TEST_F(UiTest, RemovableVolumesMountedAtCompletionGetTheirEntries) {
         "/dev/nvme0n1p2 / ext4 rw 0 0\n"
         "/dev/sdz1 /media/kiosk/STICK vfat rw 0 0\n"
         "server:/share /mnt/share nfs rw 0 0\n"
+        "/dev/nvme0n1p3 /media/kiosk/DATA ext4 rw 0 0\n"
         "/dev/sdy1 /run/media/kiosk/CARD exfat rw 0 0\n");
     mounts.close();
+    FakeDeviceTree sys;
+    sys.AddDisk("nvme0n1", FakeDeviceTree::kNvme, false);
+    sys.AddPartition("nvme0n1", "nvme0n1p2");
+    sys.AddPartition("nvme0n1", "nvme0n1p3");
+    sys.AddDisk("sdz", FakeDeviceTree::kUsb, true);
+    sys.AddPartition("sdz", "sdz1");
+    sys.AddDisk("sdy", FakeDeviceTree::kSata, true);
+    sys.AddPartition("sdy", "sdy1");
+    window->SetMountTable(Dir("mounts"), sys.Tree());
     Complete();
     EXPECT_EQ(window->ImportEntries(), QStringList({"Import Drive /media/kiosk/STICK",
                                                     "Import Drive /run/media/kiosk/CARD"}));
@@ -71,7 +89,7 @@ TEST_F(UiTest, ImportOfADriveThatWentAwayIsLoggedNotOpened) {
     Complete();
     const QString stick = Dir("stick");
     QDir().mkpath(stick);
-    Post(code::DriveChanged, 1, Heap(stick));
+    PostDrive(true, stick);
     QAction* entry = nullptr;
     for (QAction* a : window->MediaMenu()->actions())
         if (a->data().toString() == stick)
@@ -88,12 +106,12 @@ TEST_F(UiTest, InsertionWithTheConsoleShownOffersTheImportAtOnce) {
     ASSERT_TRUE(window->isVisible());
     const QString stick = Dir("stick");
     QDir().mkpath(stick);
-    Post(code::DriveChanged, 1, Heap(stick));
+    PostDrive(true, stick);
     EXPECT_TRUE(log->WaitFor("Media import from " + stick));
     app::config.importPopup = false;
     const QString other = Dir("other");
     QDir().mkpath(other);
-    Post(code::DriveChanged, 1, Heap(other));
+    PostDrive(true, other);
     log->Pump(20);
     EXPECT_EQ(log->Count("Media import from " + other), 0);
 }
