@@ -96,7 +96,7 @@ void ConfigDialog::Load() {
     ScriptPath->setText(c.scriptPath);
     ImagePath->setText(c.imagePath);
     VideoPath->setText(c.videoPath);
-    RebootTime->setTime(c.rebootTime);
+    RebootTime->setTime(c.rebootTime.load());
     cb_DailyReboot->setChecked(c.dailyReboot.load());
     ListenOne->setValue(c.listenOne.load());
     ListenTwo->setValue(c.listenTwo.load());
@@ -149,7 +149,7 @@ void ConfigDialog::accept() {
     const bool networkChanged =
         c.midiAddress != m_openedMidiAddress || c.midiPort.load() != m_openedMidiPort ||
         c.listenOne.load() != m_openedListenOne || c.listenTwo.load() != m_openedListenTwo;
-    if (networkChanged && app::networkThread)
-        app::networkThread->Post(code::NetworkRestart);
+    if (NetworkThread* network = app::networkThread; networkChanged && network)
+        network->Post(code::NetworkRestart);
     QDialog::accept();
 }

@@ -25,8 +25,8 @@ QList<AudioDevice> audioDevices;
 PlayStation* stations[kMaxScreens] = {};
 std::atomic<int> stationCount{0};
 MasterThread* masterThread = nullptr;
-NetworkThread* networkThread = nullptr;
-ScriptThread* scriptThread = nullptr;
+std::atomic<NetworkThread*> networkThread{nullptr};
+std::atomic<ScriptThread*> scriptThread{nullptr};
 QObject* mainWindow = nullptr;
 
 AppSettings config;

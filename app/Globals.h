@@ -17,9 +17,9 @@ class QSettings;
 class QObject;
 
 struct MonitorInfo {
-    QString name;         // device name (the toolkit's screen name)
-    QRect rect;           // monitor rectangle in virtual-desktop pixels
-    QRect workArea;       // available geometry
+    QString name;    // device name (the toolkit's screen name)
+    QRect rect;      // monitor rectangle in virtual-desktop pixels
+    QRect workArea;  // available geometry
     bool primary = false;
     QString description;  // manufacturer and model of the physical monitor
     double dpiX = 0;
@@ -64,9 +64,13 @@ extern PlayStation* stations[kMaxScreens];
 extern std::atomic<int> stationCount;
 
 // Core workers, created and deleted by start-up and shutdown (main thread).
+// The network thread and the system script engine are read by every thread
+// (replies, events, the "script" command): shutdown clears these pointers
+// first and frees the threads only after the stations and their engines have
+// stopped, so a reader that loaded a pointer still finds a live object.
 extern MasterThread* masterThread;
-extern NetworkThread* networkThread;
-extern ScriptThread* scriptThread;
+extern std::atomic<NetworkThread*> networkThread;
+extern std::atomic<ScriptThread*> scriptThread;
 
 // Main and log windows, used by every thread through queued calls only.
 extern QObject* mainWindow;

@@ -72,7 +72,8 @@ LogWindow::LogWindow(QWidget* parent) : QMainWindow(parent) {
 
     g_instance = this;
     logcore::SetLogWindow(this);
-    const QStringList warnings = logcore::OpenBroadcastSocket();
+    // 255.255.255.255:6767 unless QUILVANE_LOG_BROADCAST points elsewhere.
+    const QStringList warnings = logcore::OpenBroadcastSocketFromEnvironment();
     for (const QString& w : warnings) SystemLog(QtWarningMsg, w);
 }
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QStyleFactory>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -62,10 +63,22 @@ Switches ParseSwitches(const QStringList& arguments) {
     return s;
 }
 
+void ApplySwitches(const Switches& switches, const QString& styleSheetPath) {
+    app::kioskMode = switches.kiosk;
+    app::cleanMode = switches.clean;
+    QApplication::setStyle(QStyleFactory::create(switches.windows ? "Windows" : "Fusion"));
+    QString sheet;
+    if (!switches.clean)
+        sheet = ReadResourceText(styleSheetPath);
+    // An empty sheet is Qt's own look: nothing read, nothing applied.
+    qApp->setStyleSheet(sheet);
+}
+
 QColor DialogBackgroundFromStyleSheet(const QString& styleSheet) {
-    // The first rule whose selector list names QDialog on its own.
-    static const QRegularExpression rule(
-        R"((?:^|\})\s*([^{}]*)\{([^}]*)\})", QRegularExpression::MultilineOption);
+    // The first rule whose selector list names QDialog on its own. A rule's
+    // selectors are everything since the previous rule's "}" (or the start),
+    // on the same line or not.
+    static const QRegularExpression rule(R"(([^{}]*)\{([^}]*)\})");
     static const QRegularExpression comments(R"(/\*.*?\*/)",
                                              QRegularExpression::DotMatchesEverythingOption);
     QString text = styleSheet;
@@ -160,7 +173,7 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     BuildExtensionLists();
     app::monitors = EnumerateMonitors();
 
-    app::settings = new QSettings(app::configPath, QSettings::IniFormat);
+    app::settings = OpenSettings(app::configPath);
     LoadSettings();
     LoadCustomColors(*app::settings);
 
@@ -181,39 +194,42 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     // Each worker is fully started before the next one is created.
     app::masterThread = new MasterThread();
     app::masterThread->Start();
-    app::networkThread = new NetworkThread();
-    app::networkThread->Start();
-    app::scriptThread = new ScriptThread("Script", 0);
-    app::scriptThread->Start();
+    auto* network = new NetworkThread();
+    network->Start();
+    app::networkThread = network;
+    auto* system = new ScriptThread("Script", 0);
+    system->Start();
+    app::scriptThread = system;
     // The web server and joystick threads join here as they are built.
 
     if (app::kioskMode.load() && !app::config.startScript.isEmpty()) {
         QString path = QDir::toNativeSeparators(
             QDir(app::config.scriptPath).absoluteFilePath(app::config.startScript + ".TXT"));
-        app::scriptThread->StartFromFile(path, app::config.startScript, false);
+        system->StartFromFile(path, app::config.startScript, false);
     }
     return true;
 }
 
 void StopApplication() {
     // Reverse order: inputs first, the master thread and its stations last.
-    if (app::scriptThread) {
-        app::scriptThread->Stop(5000, msg::Quit);
-        SystemThread::Dispose(app::scriptThread);
-        app::scriptThread = nullptr;
-    }
-    if (app::networkThread) {
-        app::networkThread->Stop(5000, msg::Quit);
-        SystemThread::Dispose(app::networkThread);
-        app::networkThread = nullptr;
-    }
+    // Stations and their screen engines still raise events and send replies
+    // until the master thread has stopped them, so the system engine and the
+    // network thread leave the shared pointers first and are freed last.
+    ScriptThread* system = app::scriptThread.exchange(nullptr);
+    if (system)
+        system->Stop(5000, msg::Quit);
+    NetworkThread* network = app::networkThread.exchange(nullptr);
+    if (network)
+        network->Stop(5000, msg::Quit);
     if (app::masterThread) {
         app::masterThread->Stop(20000, msg::Quit);
         SystemThread::Dispose(app::masterThread);
         app::masterThread = nullptr;
     }
+    SystemThread::Dispose(network);
+    SystemThread::Dispose(system);
     if (app::settings) {
-        app::settings->sync();
+        FlushSettings(*app::settings);
         delete app::settings;
         app::settings = nullptr;
     }

@@ -22,6 +22,14 @@ struct Switches {
 // Each switch is a whole argument, compared case-insensitively.
 Switches ParseSwitches(const QStringList& arguments);
 
+// Main thread, before any window is built (the log window takes its colours
+// from the clean flag): sets the kiosk and clean flags, picks the "Windows"
+// or "Fusion" style and, unless -clean, applies the style sheet read from
+// `styleSheetPath`. A sheet that is missing, unreadable or empty leaves the
+// style's own look.
+void ApplySwitches(const Switches& switches,
+                   const QString& styleSheetPath = QStringLiteral(":/style/Quilvane.qss"));
+
 // The "background-color" of the style sheet's "QDialog" rule; invalid when absent.
 QColor DialogBackgroundFromStyleSheet(const QString& styleSheet);
 

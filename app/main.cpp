@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QStyleFactory>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,15 +43,8 @@ int main(int argc, char** argv) {
     app::msgboxPath = QCoreApplication::applicationDirPath() + "/quilvane-msgbox";
 
     const Switches switches = ParseSwitches(QCoreApplication::arguments());
-    QApplication::setStyle(QStyleFactory::create(switches.windows ? "Windows" : "Fusion"));
-    if (!switches.clean) {
-        QFile qss(":/style/Quilvane.qss");
-        if (qss.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QString text = QString::fromUtf8(qss.readAll());
-            if (!text.isEmpty())
-                application.setStyleSheet(text);
-        }
-    }
+    // The flags hold before the log window picks its colours from them.
+    ApplySwitches(switches);
 
     auto* logWindow = new LogWindow();
     auto* mainWindow = new MainWindow(logWindow);
@@ -77,14 +68,18 @@ int main(int argc, char** argv) {
     }
     SystemLog(QtInfoMsg, "%1 Version %2 is finished", app::productName, app::productVersion);
 
-    qInstallMessageHandler(nullptr);
-    delete mainWindow;
-    delete logWindow;
     if (SystemThread::AbandonedCount() > 0) {
-        // A worker abandoned at shutdown may still be inside a hook: leave
-        // without running global destructors under it.
+        // A worker abandoned at shutdown may still be inside a hook and post
+        // or log to the windows at any moment: leave before they (or any
+        // global) are destroyed under it. Lines still waiting for the window
+        // go to standard error first (forwarding is off, so the window only
+        // writes them out).
+        logWindow->handle_LogBatch();
         std::fflush(nullptr);
         ::_exit(exitCode & 0xFF);
     }
+    qInstallMessageHandler(nullptr);
+    delete mainWindow;
+    delete logWindow;
     return exitCode;
 }

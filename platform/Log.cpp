@@ -146,6 +146,75 @@ QStringList OpenBroadcastSocket(const QString& address, quint16 port) {
     return warnings;
 }
 
+bool ParseBroadcastTarget(const QString& text, BroadcastTarget* target) {
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    const QString address = text.left(colon);
+    const QString portText = text.mid(colon + 1);
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &parsed) != 1)
+        return false;
+    // Digits only: toUInt would also take a sign or surrounding blanks.
+    if (portText.isEmpty() || portText.size() > 5)
+        return false;
+    for (QChar c : portText)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    const uint port = portText.toUInt();
+    if (port == 0 || port > 65535)
+        return false;
+    target->address = address;
+    target->port = static_cast<quint16>(port);
+    return true;
+}
+
+QStringList OpenBroadcastSocketFromEnvironment() {
+    const QString value = qEnvironmentVariable(kBroadcastVariable);
+    if (value.isEmpty())
+        return OpenBroadcastSocket();
+    BroadcastTarget target;
+    if (!ParseBroadcastTarget(value, &target)) {
+        // A target that was meant to replace the broadcast must not fall back
+        // to it: the log stays off the network.
+        CloseBroadcastSocket();
+        return {QStringLiteral("Invalid %1 value: %2 (log broadcast off)")
+                    .arg(QLatin1String(kBroadcastVariable), value)};
+    }
+    return OpenBroadcastSocket(target.address, target.port);
+}
+
+QByteArray DatagramOf(const QString& text) {
+    // Qt writes a lone surrogate as "?"; the viewer gets U+FFFD, the
+    // character that says something was lost.
+    QByteArray bytes;
+    const auto lone = [&text](qsizetype i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate())
+            return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+        return c.isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate());
+    };
+    qsizetype first = 0;
+    while (first < text.size() && !lone(first)) ++first;
+    if (first == text.size()) {
+        bytes = text.toUtf8();
+    } else {
+        QString clean = text;
+        for (qsizetype i = first; i < clean.size(); ++i)
+            if (lone(i))
+                clean[i] = QChar::ReplacementCharacter;
+        bytes = clean.toUtf8();
+    }
+    if (bytes.size() <= kMaxDatagram)
+        return bytes;
+    // Back off over continuation bytes (10xxxxxx) to the start of the
+    // character that would be split.
+    qsizetype cut = kMaxDatagram;
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    bytes.truncate(cut);
+    return bytes;
+}
+
 void CloseBroadcastSocket() {
     int fd = g_socket.exchange(-1);
     g_connected.store(false);
@@ -170,7 +239,9 @@ void SystemLog(QtMsgType level, const QString& text) {
     if (g_broadcast.load()) {
         int fd = g_socket.load();
         if (fd >= 0) {
-            QByteArray bytes = text.toUtf8();
+            // A datagram longer than the largest UDP payload would be refused
+            // whole (EMSGSIZE): the viewer gets the line cut instead.
+            const QByteArray bytes = logcore::DatagramOf(text);
             if (g_connected.load())
                 ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
             else

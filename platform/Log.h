@@ -107,6 +107,28 @@ QStringList OpenBroadcastSocket(const QString& address = QStringLiteral("255.255
                                 quint16 port = 6767);
 void CloseBroadcastSocket();
 
+// Where the log broadcast goes when the environment variable
+// QUILVANE_LOG_BROADCAST is set: its value "address:port" (an IPv4 address,
+// a port 1..65535) replaces 255.255.255.255:6767, so a developer or a test
+// can keep the log on loopback. Unset or empty: the log viewer's target.
+constexpr const char* kBroadcastVariable = "QUILVANE_LOG_BROADCAST";
+struct BroadcastTarget {
+    QString address;
+    quint16 port = 0;
+};
+// False for anything but "a.b.c.d:port".
+bool ParseBroadcastTarget(const QString& text, BroadcastTarget* target);
+// Opens the socket for the target the environment names. A value that does
+// not parse leaves the socket closed (nothing is broadcast) with a warning.
+QStringList OpenBroadcastSocketFromEnvironment();
+
+// The largest UDP payload over IPv4. A longer line is broadcast cut to this
+// many bytes at most, on a UTF-8 character boundary; the window shows it whole.
+constexpr int kMaxDatagram = 65507;
+// The datagram of one line: its UTF-8 (lone surrogates become U+FFFD), cut
+// as above.
+QByteArray DatagramOf(const QString& text);
+
 // Writes one displayed line to standard error (single write, whole line).
 void WriteStderr(const QString& line);
 }  // namespace logcore

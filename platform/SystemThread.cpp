@@ -20,6 +20,15 @@
 // Sanitizer builds: leaks inside system libraries that the program cannot
 // free (PulseAudio's client context kept by GStreamer's device provider,
 // GLib's one-time allocations). Our own code has no entry here.
+// The entries name whole libraries because the default (fast) unwinder stops
+// at the first frame inside them (they have no frame pointers), so a finer
+// entry would not match. The price: a reference of ours that is never
+// dropped, allocated inside these libraries, is hidden too. To look for one,
+// run with ASAN_OPTIONS=fast_unwind_on_malloc=0 (full stacks, about 2.5
+// times slower) and the library entries replaced by "leak:_dl_init" (GLib's
+// set-up when it is loaded) and "leak:gst_device_provider_get_devices" (the
+// PulseAudio probe's context): the only system leaks the program and
+// test_app show that way.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libpulse.so\n"
            "leak:libpulsecommon\n"
@@ -78,8 +87,11 @@ void SystemThread::ChangePulseInterval(uint32_t ms) {
 }
 
 bool SystemThread::Start() {
-    if (m_running.load() || m_thread.joinable())
+    // Once only: after a Stop the hand-shake flags still say "started" and
+    // "ended", and an abandoned worker may still be running.
+    if (m_startCalled)
         return false;
+    m_startCalled = true;
     {
         std::lock_guard<std::mutex> g(m_queueLock);
         m_queueOpen = false;
@@ -148,9 +160,16 @@ void SystemThread::Run() {
     }
     m_stateCv.notify_all();
 
+    // The loop's copy of the wait-handle table, refreshed on msg::Notify. It
+    // starts as the table stands now: handles stored before Start posted a
+    // Notify that no queue took, and OnStart's own are here as well.
     int snapshot[64] = {};
     short snapshotEvents[64] = {};
-    uint32_t snapshotCount = 0;
+    uint32_t snapshotCount = std::min(m_handleCount, kMaxHandles);
+    for (uint32_t i = 0; i < snapshotCount; ++i) {
+        snapshot[i] = m_handles[i];
+        snapshotEvents[i] = m_handleEvents[i];
+    }
     uint64_t pulseCount = 0;
     bool quit = false;
     std::vector<pollfd> fds;

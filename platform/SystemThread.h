@@ -38,7 +38,9 @@ class SystemThread {
     SystemThread(const SystemThread&) = delete;
     SystemThread& operator=(const SystemThread&) = delete;
 
-    // Creates the thread and returns once OnStart has completed on it.
+    // Creates the thread and returns once OnStart has completed on it. A
+    // thread object is started at most once: any later call returns false
+    // and does nothing, also after Stop.
     bool Start();
     // Posts `message` and waits up to `timeoutMs` for the thread to end; a
     // thread that misses the limit is abandoned (logged as terminated).
@@ -73,9 +75,12 @@ class SystemThread {
     virtual void OnPulse(uint64_t /*count*/) {}
 
     // Worker thread (or before Start): stores fd in the next slot and posts
-    // Notify so the loop picks up the new table. Returns the slot index. The
-    // handle counts as signalled when poll() reports any of `events` (POLLIN
-    // for sockets and event objects, POLLPRI for the mount table).
+    // Notify so the loop picks up the new table (handles stored before Start
+    // are in the loop's first wait). Returns the slot index; with all
+    // kMaxHandles slots taken it stores nothing, logs and returns
+    // kMaxHandles. The handle counts as signalled when poll() reports any of
+    // `events` (POLLIN for sockets and event objects, POLLPRI for the mount
+    // table).
     uint32_t AddWaitHandle(int fd, short events = 0x001 /* POLLIN */);
     // Worker thread: empties the table (takes effect after Notify).
     void ClearWaitHandles();
@@ -97,7 +102,8 @@ class SystemThread {
     std::atomic<uint32_t> m_threadId{0};  // written by the worker before the hand-shake
     std::atomic<bool> m_running{false};   // written by the owner in Start/Stop
     std::atomic<bool> m_abandoned{false};
-    std::thread m_thread;  // owner's thread only
+    bool m_startCalled = false;  // owner's thread only: Start ran once
+    std::thread m_thread;        // owner's thread only
 
     // Message queue: any thread pushes under m_queueLock, the worker pops.
     std::mutex m_queueLock;

@@ -8,8 +8,8 @@
 namespace {
 template <typename Action>
 void ForEachEngine(Action action) {
-    if (app::scriptThread)
-        action(app::scriptThread);
+    if (ScriptThread* system = app::scriptThread)
+        action(system);
     // Every station's own engine, while the station has it (the action only posts).
     const int count = std::min(app::stationCount.load(), kMaxScreens);
     for (int i = 0; i < count; ++i)

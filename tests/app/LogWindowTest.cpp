@@ -100,13 +100,76 @@ TEST_F(LogWindowTest, OddTextIsShownAndBroadcastWithoutHarm) {
     odd += "end";
     odd += QChar(0xDC00);  // lone low surrogate
     SystemLog(QtCriticalMsg, odd);
-    QByteArray wire = Next();
-    EXPECT_TRUE(wire.startsWith("ctl:\x01\t\x1b[31m"));
-    EXPECT_TRUE(wire.contains("end"));
-    EXPECT_TRUE(QString::fromUtf8(wire).isValidUtf16());
+    // Control characters go out as they are, each lone surrogate as U+FFFD.
+    EXPECT_EQ(Next(), QByteArray("ctl:\x01\t\x1b[31m"
+                                 "\xEF\xBF\xBD"
+                                 "end"
+                                 "\xEF\xBF\xBD"));
     Settle();
     ASSERT_FALSE(ViewLines().isEmpty());
     EXPECT_TRUE(ViewLines().last().contains("ERROR: ctl:"));
+}
+
+TEST_F(LogWindowTest, ALineLongerThanOneDatagramIsShownWholeAndBroadcastCutAtACharacter) {
+    // 100000 characters of one kind each; the cut backs off to the start of
+    // the character that would be split at 65507 bytes.
+    struct Case {
+        const char* name;
+        QString unit;  // one character (two UTF-16 units for the emoji)
+        int bytes;     // of the datagram
+    } cases[] = {
+        {"ASCII", QStringLiteral("x"), 65507},
+        {"two-byte", QString(QChar(0x00E9)), 65506},
+        {"three-byte", QString(QChar(0x20AC)), 65505},
+        {"four-byte", QString::fromUtf8("\xF0\x9F\x8E\xAC"), 65504},
+    };
+    window->SetBroadcast(true);
+    for (const Case& c : cases) {
+        const QString text = c.unit.repeated(100000 / c.unit.size());
+        ASSERT_EQ(text.size(), 100000);
+        SystemLog(QtInfoMsg, text);
+        const QByteArray wire = Next();
+        ASSERT_EQ(wire.size(), c.bytes) << c.name;
+        EXPECT_EQ(wire, text.toUtf8().left(c.bytes)) << c.name;
+        EXPECT_TRUE(QString::fromUtf8(wire).toUtf8() == wire) << c.name << ": split character";
+    }
+    Settle();
+    const QStringList lines = ViewLines();
+    ASSERT_EQ(lines.size(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < lines.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_TRUE(lines[i].endsWith(" INFO: " + c.unit.repeated(100000 / c.unit.size())))
+            << c.name << ": not shown whole";
+    }
+}
+
+TEST_F(LogWindowTest, TheBroadcastTargetCanBeSetInTheEnvironment) {
+    const QByteArray saved = qgetenv(logcore::kBroadcastVariable);
+    struct Restore {
+        QByteArray value;
+        ~Restore() { qputenv(logcore::kBroadcastVariable, value); }
+    } restore{saved};
+    window.reset();
+    qputenv(logcore::kBroadcastVariable, "127.0.0.1:" + QByteArray::number(receiver.Port()));
+    window = std::make_unique<LogWindow>();
+    window->SetBroadcast(true);
+    SystemLog(QtInfoMsg, "to the named port");
+    EXPECT_EQ(Next(), QByteArray("to the named port"));
+    Settle();  // shown by this window, not the next one
+    // A value that is not a target keeps the log off the network altogether.
+    window.reset();
+    qputenv(logcore::kBroadcastVariable, "broadcast:6767");
+    window = std::make_unique<LogWindow>();
+    window->SetBroadcast(true);
+    SystemLog(QtInfoMsg, "nowhere");
+    Settle();
+    const QStringList lines = ViewLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(
+        " WARN: Invalid QUILVANE_LOG_BROADCAST value: broadcast:6767 (log broadcast off)"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" INFO: nowhere"));
+    EXPECT_TRUE(Next(200).isEmpty());
 }
 
 TEST_F(LogWindowTest, LinesOfEachThreadKeepTheirOrder) {

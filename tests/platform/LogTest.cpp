@@ -9,8 +9,8 @@ TEST(Log, HexCodeIsEightUpperCaseDigitsOfTheUnsigned32BitValue) {
         int64_t value;
         const char* text;
     } cases[] = {
-        {0, "0x00000000"},          {0x1A2b, "0x00001A2B"},       {0x80004003, "0x80004003"},
-        {-1, "0xFFFFFFFF"},         {-2147467259, "0x80004005"},  {0xFFFFFFFF, "0xFFFFFFFF"},
+        {0, "0x00000000"},  {0x1A2b, "0x00001A2B"},      {0x80004003, "0x80004003"},
+        {-1, "0xFFFFFFFF"}, {-2147467259, "0x80004005"}, {0xFFFFFFFF, "0xFFFFFFFF"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HexCode(static_cast<uint32_t>(c.value)), QString(c.text)) << c.value;
@@ -37,4 +37,36 @@ TEST(Log, DisplayedLineHasTimeLabelAndText) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(logcore::FormatLine(c.type, "hello", "09:15:02.517"), QString(c.line));
+}
+
+TEST(Log, BroadcastTargetIsAnIpv4AddressAndAPort) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* address;
+        quint16 port;
+    } cases[] = {
+        {"127.0.0.1:6767", true, "127.0.0.1", 6767},
+        {"255.255.255.255:1", true, "255.255.255.255", 1},
+        {"10.0.0.2:65535", true, "10.0.0.2", 65535},
+        {"127.0.0.1:0", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},
+        {"127.0.0.1:", false, "", 0},
+        {"127.0.0.1", false, "", 0},
+        {":6767", false, "", 0},
+        {"localhost:6767", false, "", 0},
+        {"127.0.0.1:+80", false, "", 0},
+        {"127.0.0.1: 80", false, "", 0},
+        {"127.0.0.1:80x", false, "", 0},
+        {"::1:6767", false, "", 0},
+        {"", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        logcore::BroadcastTarget t;
+        ASSERT_EQ(logcore::ParseBroadcastTarget(c.text, &t), c.ok) << c.text;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(t.address, QString(c.address)) << c.text;
+        EXPECT_EQ(t.port, c.port) << c.text;
+    }
 }

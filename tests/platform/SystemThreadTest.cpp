@@ -20,7 +20,7 @@ namespace {
 
 // Records every hook call in order; hooks can be made to block.
 class Recorder : public SystemThread {
-public:
+  public:
     Recorder(const QString& name, uint32_t pulse) : SystemThread(name, pulse) {}
 
     std::mutex lock;
@@ -31,20 +31,34 @@ public:
     std::atomic<int> blockOnMessage{0};  // message code that blocks its hook
     std::atomic<bool> release{false};
     int eventFd = -1;
-    std::atomic<int64_t> lastPulseMs{0};
-    QElapsedTimer clock;
+    // Worker's clock readings: when it last finished a hook other than
+    // OnPulse, and for each pulse how long after that it came.
+    std::atomic<int64_t> lastWakeNs{0};
+    std::vector<int64_t> pulseGapsNs;  // guarded by lock
 
     std::vector<uint32_t> Messages() {
         std::lock_guard<std::mutex> g(lock);
         return messages;
     }
+    std::vector<uint32_t> Signals() {
+        std::lock_guard<std::mutex> g(lock);
+        return signals_;
+    }
+    std::vector<int64_t> PulseGapsNs() {
+        std::lock_guard<std::mutex> g(lock);
+        return pulseGapsNs;
+    }
+    // Owner, before Start: the table is the owner's until the thread exists.
+    uint32_t Add(int fd) { return AddWaitHandle(fd); }
 
-protected:
+  protected:
     void OnStart() override {
         QThread::msleep(30);  // Start must wait for this
         ++starts;
         startDone = true;
-        if (eventFd >= 0) AddWaitHandle(eventFd);
+        if (eventFd >= 0)
+            AddWaitHandle(eventFd);
+        lastWakeNs = NowNs();
     }
     void OnFinish() override { ++finishes; }
     void OnMessage(const ThreadMessage& m) override {
@@ -54,6 +68,7 @@ protected:
         }
         if (blockOnMessage.load() != 0 && m.message == static_cast<uint32_t>(blockOnMessage.load()))
             while (!release.load()) QThread::msleep(5);
+        lastWakeNs = NowNs();
     }
     void OnSignal(uint32_t index, int fd) override {
         uint64_t v;
@@ -63,8 +78,16 @@ protected:
         signals_.push_back(index);
     }
     void OnPulse(uint64_t) override {
-        lastPulseMs = clock.elapsed();
+        {
+            std::lock_guard<std::mutex> g(lock);
+            pulseGapsNs.push_back(NowNs() - lastWakeNs.load());
+        }
         ++pulses;
+    }
+    static int64_t NowNs() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 };
 
@@ -72,7 +95,8 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms) return false;
+        if (t.elapsed() > ms)
+            return false;
         QThread::msleep(2);
     }
     return true;
@@ -89,6 +113,10 @@ TEST(SystemThread, StartReturnsAfterOnStartAndLogsLifecycle) {
     EXPECT_FALSE(t.Start()) << "a running thread cannot be started again";
     EXPECT_TRUE(t.Stop(2000));
     EXPECT_FALSE(t.IsRunning());
+    EXPECT_FALSE(t.Start()) << "a thread is started at most once";
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_FALSE(t.Post(msg::App));
+    EXPECT_FALSE(t.Stop(100)) << "nothing runs that could be stopped";
     EXPECT_TRUE(log.WaitFor("System thread completed: Lifecycle"));
     EXPECT_EQ(log.Count("System thread starting: Lifecycle"), 1);
     EXPECT_EQ(log.Count("System thread finished: Lifecycle"), 1);
@@ -124,20 +152,24 @@ TEST(SystemThread, QuitWithQueuedMessagesHandlesAllThenFinishesOnce) {
 }
 
 TEST(SystemThread, PulseIsAnIdleTimeoutThatABurstDelays) {
-    Recorder t("Pulse", 150);
-    t.clock.start();
+    constexpr int64_t kInterval = 400;
+    Recorder t("Pulse", kInterval);
     ASSERT_TRUE(t.Start());
-    // A burst faster than the interval: no pulse while it lasts.
-    QElapsedTimer burst;
-    burst.start();
-    while (burst.elapsed() < 600) {
-        t.Post(msg::App);
+    // A burst several intervals long with a message every 30 ms: a pulse that
+    // kept time regardless would fire in it, an idle time-out only fires
+    // where this thread fell behind by a whole interval.
+    constexpr int kBurst = 40;
+    for (int i = 0; i < kBurst; ++i) {
+        ASSERT_TRUE(t.Post(msg::App));
         QThread::msleep(30);
     }
-    int64_t burstEnd = t.clock.elapsed();
-    EXPECT_EQ(t.pulses.load(), 0) << "the pulse fired although messages kept arriving";
-    ASSERT_TRUE(WaitUntil([&] { return t.pulses.load() >= 1; }));
-    EXPECT_GE(t.lastPulseMs.load(), burstEnd + 100) << "the first pulse must come a whole interval after the burst";
+    ASSERT_TRUE(WaitUntil([&] { return t.pulses.load() >= 1; }, 10000));
+    EXPECT_EQ(t.Messages().size(), static_cast<size_t>(kBurst));
+    // Each pulse, measured on the worker itself, came at least a whole
+    // interval after it last woke for anything.
+    for (int64_t gap : t.PulseGapsNs())
+        EXPECT_GE(gap, kInterval * 1000000)
+            << "a pulse came " << gap / 1000000 << " ms after the last message";
     t.Stop(2000);
 }
 
@@ -173,6 +205,37 @@ TEST(SystemThread, SignalledWaitHandleCallsOnSignalWithItsIndex) {
     ::close(t.eventFd);
 }
 
+TEST(SystemThread, WaitHandlesStoredBeforeStartAreWaitedOnUpToTheLimit) {
+    LogCapture log;
+    Recorder t("Table", kInfinite);
+    std::vector<int> fds;
+    for (uint32_t i = 0; i <= SystemThread::kMaxHandles; ++i) {
+        fds.push_back(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+        ASSERT_GE(fds.back(), 0);
+    }
+    for (uint32_t i = 0; i < SystemThread::kMaxHandles; ++i) ASSERT_EQ(t.Add(fds[i]), i);
+    EXPECT_EQ(t.Add(fds.back()), SystemThread::kMaxHandles) << "the 64th handle is refused";
+    EXPECT_TRUE(log.WaitFor("!!!!! System thread wait table full: Table !!!!!"));
+    ASSERT_TRUE(t.Start());
+    const uint64_t one = 1;
+    // The refused handle is not waited on: signalled before a message, it
+    // would be reported before the message is handled.
+    ASSERT_EQ(::write(fds.back(), &one, sizeof one), 8);
+    ASSERT_TRUE(t.Post(msg::App));
+    ASSERT_TRUE(WaitUntil([&] { return t.Messages().size() == 1; }));
+    EXPECT_TRUE(t.Signals().empty());
+    // The last slot and the first one each report their own index.
+    for (uint32_t index : {SystemThread::kMaxHandles - 1, 0u}) {
+        const size_t before = t.Signals().size();
+        ASSERT_EQ(::write(fds[index], &one, sizeof one), 8);
+        ASSERT_TRUE(WaitUntil([&] { return t.Signals().size() > before; })) << index;
+        EXPECT_EQ(t.Signals().back(), index);
+    }
+    EXPECT_EQ(t.Signals(), (std::vector<uint32_t>{SystemThread::kMaxHandles - 1, 0u}));
+    EXPECT_TRUE(t.Stop(2000));
+    for (int fd : fds) ::close(fd);
+}
+
 TEST(SystemThread, StuckThreadIsTerminatedAfterItsLimitAndShutdownGoesOn) {
     LogCapture log;
     auto* t = new Recorder("Stuck", kInfinite);
@@ -189,6 +252,7 @@ TEST(SystemThread, StuckThreadIsTerminatedAfterItsLimitAndShutdownGoesOn) {
     EXPECT_TRUE(log.WaitFor("!!!!! System thread terminated: Stuck !!!!!"));
     EXPECT_EQ(log.Count("System thread completed: Stuck"), 0);
     EXPECT_GE(SystemThread::AbandonedCount(), 1);
+    EXPECT_FALSE(t->Start()) << "an abandoned thread may still run: it is never started again";
     SystemThread::Dispose(t);  // kept alive: the hook is still running
     t->release = true;         // let the abandoned worker end on its own
     EXPECT_TRUE(WaitUntil([&] { return t->finishes.load() == 1; }));

@@ -11,6 +11,9 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include "platform/Log.h"
+#include "tests/inputs/UdpClient.h"
+
 namespace {
 int FreePort(int type) {
     int fd = ::socket(AF_INET, type, 0);
@@ -25,10 +28,16 @@ int FreePort(int type) {
 }
 }  // namespace
 
-int ProgramInstance::FreeUdpPort() { return FreePort(SOCK_DGRAM); }
-int ProgramInstance::FreeTcpPort() { return FreePort(SOCK_STREAM); }
+int ProgramInstance::FreeUdpPort() {
+    return FreePort(SOCK_DGRAM);
+}
+int ProgramInstance::FreeTcpPort() {
+    return FreePort(SOCK_STREAM);
+}
 
-QString ProgramInstance::ProgramPath() { return QStringLiteral(QUILVANE_BUILD_DIR "/quilvane"); }
+QString ProgramInstance::ProgramPath() {
+    return QStringLiteral(QUILVANE_BUILD_DIR "/quilvane");
+}
 
 ProgramInstance::ProgramInstance() : ProgramInstance(Options{}) {}
 
@@ -44,6 +53,7 @@ ProgramInstance::ProgramInstance(const Options& options)
     while (m_portTwo == m_portOne) m_portTwo = FreeUdpPort();
     m_midiPort = FreeUdpPort();
     m_webPort = FreeTcpPort();
+    m_logReceiver = std::make_unique<UdpClient>();
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
 }
 
@@ -56,7 +66,8 @@ ProgramInstance::~ProgramInstance() {
 
 void ProgramInstance::WriteIni() {
     QFile f(IniPath());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
     QMap<QString, QString> app;
     app["ScriptPath"] = m_home + "/Script";
     app["VideoPath"] = m_home + "/Video";
@@ -86,18 +97,21 @@ void ProgramInstance::WriteIni() {
 }
 
 bool ProgramInstance::Start(const QString& readyLine, int timeoutMs) {
-    if (m_options.writeIni) WriteIni();
+    if (m_options.writeIni)
+        WriteIni();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", m_home);
     env.insert("XDG_RUNTIME_DIR", m_dir->path() + "/run");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUILVANE_NONINTERACTIVE", "1");
+    env.insert(logcore::kBroadcastVariable, QStringLiteral("127.0.0.1:%1").arg(LogBroadcastPort()));
     for (auto it = m_options.env.begin(); it != m_options.env.end(); ++it)
         env.insert(it.key(), it.value());
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_home);
     m_process.start(ProgramPath(), m_options.args);
-    if (!m_process.waitForStarted(10000)) return false;
+    if (!m_process.waitForStarted(10000))
+        return false;
     return readyLine.isEmpty() || WaitForLine(readyLine, timeoutMs);
 }
 
@@ -113,8 +127,10 @@ bool ProgramInstance::WaitForLine(const QString& text, int timeoutMs) {
     t.start();
     while (true) {
         m_output += m_process.readAllStandardError();
-        if (m_output.contains(needle)) return true;
-        if (t.elapsed() > timeoutMs) return false;
+        if (m_output.contains(needle))
+            return true;
+        if (t.elapsed() > timeoutMs)
+            return false;
         if (m_process.state() == QProcess::NotRunning) {
             m_output += m_process.readAllStandardError();
             return m_output.contains(needle);
@@ -133,19 +149,36 @@ QString ProgramInstance::Output() {
     return QString::fromUtf8(m_output);
 }
 
-bool ProgramInstance::Running() const { return m_process.state() != QProcess::NotRunning; }
-qint64 ProgramInstance::Pid() const { return m_process.processId(); }
+int ProgramInstance::LogBroadcastPort() const {
+    return m_logReceiver->Port();
+}
+
+std::optional<QByteArray> ProgramInstance::NextBroadcast(int timeoutMs) {
+    const std::optional<Datagram> d = m_logReceiver->Receive(timeoutMs);
+    if (!d)
+        return std::nullopt;
+    return d->data;
+}
+
+bool ProgramInstance::Running() const {
+    return m_process.state() != QProcess::NotRunning;
+}
+qint64 ProgramInstance::Pid() const {
+    return m_process.processId();
+}
 
 int ProgramInstance::WaitForExit(int timeoutMs) {
     QElapsedTimer t;
     t.start();
     while (Running() && t.elapsed() < timeoutMs) Pump();
     m_output += m_process.readAllStandardError();
-    if (Running()) return -1000;
+    if (Running())
+        return -1000;
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2000;
 }
 
 int ProgramInstance::Terminate(int timeoutMs) {
-    if (Running()) ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+    if (Running())
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
     return WaitForExit(timeoutMs);
 }

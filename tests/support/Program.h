@@ -9,16 +9,19 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
+
+class UdpClient;
 
 class ProgramInstance {
-public:
+  public:
     struct Options {
-        QStringList args;                       // command-line switches
-        QMap<QString, QString> application;     // extra "Application" keys written to the INI
-        QString extraIni;                       // raw text appended to the INI (other groups)
-        int screens = 0;                        // number of 160x120 screens written to "ScreenSetup"
-        bool writeIni = true;                   // false: start without any INI
-        QMap<QString, QString> env;             // extra environment
+        QStringList args;                    // command-line switches
+        QMap<QString, QString> application;  // extra "Application" keys written to the INI
+        QString extraIni;                    // raw text appended to the INI (other groups)
+        int screens = 0;                     // number of 160x120 screens written to "ScreenSetup"
+        bool writeIni = true;                // false: start without any INI
+        QMap<QString, QString> env;          // extra environment
     };
 
     ProgramInstance();
@@ -45,12 +48,17 @@ public:
     int PortTwo() const { return m_portTwo; }
     int MidiPort() const { return m_midiPort; }
     int WebPort() const { return m_webPort; }
+    // The program's log broadcast comes to this test's own loopback port
+    // (QUILVANE_LOG_BROADCAST), never onto the network: the next datagram,
+    // or nothing within the time.
+    std::optional<QByteArray> NextBroadcast(int timeoutMs = 3000);
+    int LogBroadcastPort() const;
 
     static QString ProgramPath();
     static int FreeUdpPort();
     static int FreeTcpPort();
 
-private:
+  private:
     void WriteIni();
     void Pump();
 
@@ -64,4 +72,5 @@ private:
     int m_portTwo = 0;
     int m_midiPort = 0;
     int m_webPort = 0;
+    std::unique_ptr<UdpClient> m_logReceiver;  // receives the log broadcast
 };

@@ -133,6 +133,14 @@ TEST_F(ConfigDialogTest, OkStoresSavesSetsTheLogRearmsAndRestartsTheNetworkOnAPo
     EXPECT_EQ(app::config.videoPath, Dir("Elsewhere"));
     EXPECT_FALSE(app::config.recycleBin);
     EXPECT_TRUE(logcore::Broadcast());
+    // The broadcast reaches the fixture's loopback port and nothing else.
+    SystemLog(QtInfoMsg, "broadcast check");
+    bool received = false;
+    while (!received) {
+        const std::optional<Datagram> d = logReceiver.Receive(3000);
+        ASSERT_TRUE(d) << "the log broadcast did not reach the test's port";
+        received = d->data == "broadcast check";
+    }
     logcore::SetBroadcast(false);
     QSettings ini(IniPath(), QSettings::IniFormat);
     EXPECT_EQ(ini.value("Application/ListenOne").toInt(), newPort);

@@ -56,6 +56,7 @@ void UiTest::SetUp() {
 
 void UiTest::MakeWindows() {
     logWindow = std::make_unique<LogWindow>();
+    logcore::OpenBroadcastSocket("127.0.0.1", logReceiver.Port());
     log = std::make_unique<LogCapture>();
     window = std::make_unique<MainWindow>(logWindow.get());
     window->SetQuitAction([this] { ++quitCount; });
@@ -67,6 +68,7 @@ void UiTest::TearDown() {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     log.reset();
     logWindow.reset();
+    logcore::SetBroadcast(false);
     app::settings = nullptr;
     settings.reset();
     app::kioskMode = false;

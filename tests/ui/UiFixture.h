@@ -13,6 +13,7 @@
 
 #include "app/LogWindow.h"
 #include "support/LogCapture.h"
+#include "tests/inputs/UdpClient.h"
 #include "ui/MainWindow.h"
 
 // Readable QString values in failure messages.
@@ -40,6 +41,9 @@ class UiTest : public ::testing::Test {
     QString IniPath() const { return dir.path() + "/Quilvane.ini"; }
 
     QTemporaryDir dir;
+    // The log window's broadcast comes here, never onto the network (a
+    // test may switch LogBroadcast on).
+    UdpClient logReceiver;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<LogWindow> logWindow;
     std::unique_ptr<MainWindow> window;
