@@ -40,8 +40,8 @@ void Alternate(uint16_t program, uint16_t echo, const std::string& command, int 
 }
 
 void Print(const char* name, const Samples& s, const Samples* floor) {
-    std::printf("%-24s median %7.1f us  p99 %7.1f us  %8.0f commands/s  lost %ld", name,
-                s.Percentile(0.5), s.Percentile(0.99), s.PerSecond(), s.lost);
+    std::printf("%-24s median %7.1f us  p99 %7.1f us  %8.0f commands/s  lost %ld  wrong %ld", name,
+                s.Percentile(0.5), s.Percentile(0.99), s.PerSecond(), s.lost, s.wrong);
     if (floor) {
         std::printf("   p99 x%.2f  rate x%.2f", s.Percentile(0.99) / floor->Percentile(0.99),
                     s.PerSecond() / floor->PerSecond());
@@ -87,7 +87,18 @@ void Place(const ProgramPeer& program, const EchoPeer& echo) {
         ok ? "" : " (FAILED: left to the scheduler)");
 }
 
-bool Compare(const std::string& program, bool debug, int rounds) {
+// The goal for command round trips with the debug log off.
+bool MeetsGoal(const Samples& s, const Samples& floor) {
+    const bool ok = s.Percentile(0.99) <= 1.5 * floor.Percentile(0.99) && s.PerSecond() >= 20000 &&
+                    s.lost == 0 && s.wrong == 0;
+    std::printf(
+        "%-24s goal (p99 within 1.5x of the floor, at least 20000 commands/s, nothing "
+        "lost or wrong): %s\n",
+        "", ok ? "MET" : "NOT MET");
+    return ok;
+}
+
+bool Compare(const std::string& program, bool debug, int rounds, bool& met) {
     ProgramPeer peer(program, debug);
     EchoPeer echo;
     if (!peer.WaitReady(20000)) {
@@ -103,6 +114,8 @@ bool Compare(const std::string& program, bool debug, int rounds) {
     Print("echo server (floor)", floor, nullptr);
     Print(debug ? "program, debug log on" : "program, debug log off", measured, &floor);
     PrintLogLag(peer, before, during);
+    if (!debug)
+        met = MeetsGoal(measured, floor);
     return true;
 }
 // Polls "status screen=<n>" until its reply names the file.
@@ -130,6 +143,7 @@ bool StatusMode(const std::string& program, int rounds) {
     Alternate(peer.Port(), echo.Port(), "status", rounds, idle, floor);
     Print("echo server (floor)", floor, nullptr);
     Print("status, screens idle", idle, &floor);
+    MeetsGoal(idle, floor);
     PrintLogLag(peer, before, peer.LogLines() - before);  // one "Handling Status" line each
 
     const std::string clip = "bench720.mp4";
@@ -149,6 +163,7 @@ bool StatusMode(const std::string& program, int rounds) {
     Alternate(peer.Port(), echo.Port(), "status", rounds, playing, floor2);
     Print("echo server (floor)", floor2, nullptr);
     Print("status, both playing 720p", playing, &floor2);
+    MeetsGoal(playing, floor2);
     PrintLogLag(peer, before, peer.LogLines() - before);
     // A closing session logs the frames it dropped for lateness, if any.
     for (int screen : {1, 2}) AskOnce(peer.Port(), "stop screen=" + std::to_string(screen));
@@ -168,10 +183,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 3 ? argv[3] : "hello";
     if (mode == "status")
         return StatusMode(program, rounds) ? 0 : 1;
+    bool met = false;
     for (bool debug : {false, true}) {
-        if (!Compare(program, debug, rounds))
+        if (!Compare(program, debug, rounds, met))
             return 1;
     }
-    std::printf("goal: p99 within 1.5x of the floor, at least 20000 commands/s, nothing lost\n");
-    return 0;
+    return met ? 0 : 2;
 }

@@ -11,6 +11,7 @@
 struct Samples {
     std::vector<double> roundTripUs;
     long lost = 0;       // replies that never came (both measurements)
+    long wrong = 0;      // replies that were not the expected answer
     long sent = 0;       // commands sent by the rate measurement
     long answered = 0;   // ... and answered
     double seconds = 0;  // time spent in the rate measurement

@@ -12,8 +12,9 @@
 #include <optional>
 
 namespace mainwindow {
-// Any thread: the status document after "midi_clock" and screen `screen`'s
-// status (0-based; out of range adds none) were filled in.
+// Any thread: the status document after "midi_clock" was filled in (screen
+// `screen`'s members, 0-based, are added by the Video Control tab, which is
+// not part of this build yet).
 std::optional<QJsonObject> QueryStatus(int screen);
 // Any thread: the configuration document, freshly filled.
 std::optional<QJsonObject> QueryConfig();

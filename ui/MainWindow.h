@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/Settings.h"
+#include "platform/MountWatcher.h"
+
 class LogWindow;
 class PlayStation;
 class QAction;
@@ -25,6 +28,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
 class UpdateAgent;
+class tabScriptEditor;
 
 // The media folders, in the order they are watched.
 enum class MediaFolder { Script = 0, Video = 1, Image = 2 };
@@ -58,7 +62,10 @@ class MainWindow : public QMainWindow {
     // Injection points for tests: what ends the event loop, and the mount
     // table read when the interface completes.
     void SetQuitAction(std::function<void()> quit) { m_quit = std::move(quit); }
-    void SetMountTable(const QString& path) { m_mountTable = path; }
+    void SetMountTable(const QString& path, const DeviceTree& devices = {}) {
+        m_mountTable = path;
+        m_devices = devices;
+    }
 
     // Watches the three media folders again (also after the configuration dialog).
     void ArmFolderWatchers();
@@ -75,6 +82,8 @@ class MainWindow : public QMainWindow {
     void handle_ScreenConfig();
     void handle_HelpClosed();
     void handle_DiskChanged(const QString& path);
+    // A removable drive mounted (arrived) or unmounted at `mountPoint`.
+    void handle_DriveChanged(bool arrived, QString mountPoint);
     void handle_MediaMenu();
     void handle_TrayMenu();
     void handle_HelpKey();
@@ -115,6 +124,7 @@ class MainWindow : public QMainWindow {
     void OnTimer();
     void CheckClockEvents(const QDateTime& now);
     void Exit();
+    bool ConfirmUnsavedScript();
     void SaveWindowState();
 
     // Console (MainWindowConsole.cpp).
@@ -135,6 +145,7 @@ class MainWindow : public QMainWindow {
     QComboBox* m_screenChoice = nullptr;
     QLabel* m_midiClock = nullptr;
     QTabWidget* m_tabs = nullptr;
+    tabScriptEditor* m_scriptEditor = nullptr;
     QMenu* m_menuFile = nullptr;
     QMenu* m_menuMedia = nullptr;
     QMenu* m_menuHelp = nullptr;
@@ -153,6 +164,7 @@ class MainWindow : public QMainWindow {
     QTimer m_timer;
     std::function<void()> m_quit;
     QString m_mountTable = QStringLiteral("/proc/self/mounts");
+    DeviceTree m_devices;  // where the mount table's block devices are looked up
 
     // Window state read when the interface completes.
     QRect m_savedGeometry;  // Window.X/Y/W/H of group "MainWindow"

@@ -92,7 +92,8 @@ void MainWindow::BuildTabs(QWidget* parent) {
     m_tabs->addTab(new tabVideoControl(m_tabs), tr("Video Control"));
     m_tabs->addTab(new tabOverlayImage(m_tabs), tr("Overlay Image"));
     m_tabs->addTab(new tabOverlayText(m_tabs), tr("Overlay Text"));
-    m_tabs->addTab(new tabScriptEditor(m_tabs), tr("Script Editor"));
+    m_scriptEditor = new tabScriptEditor(m_tabs);
+    m_tabs->addTab(m_scriptEditor, tr("Script Editor"));
     m_tabs->addTab(new tabSystemControl(m_tabs), tr("System Control"));
     m_tabs->addTab(new tabScreenSetup(m_tabs), tr("Screen Setup"));
 }

@@ -12,8 +12,10 @@
 #include "app/Globals.h"
 #include "app/LogWindow.h"
 #include "platform/Log.h"
+#include "platform/MessageBox.h"
 #include "ui/AppFont.h"
 #include "ui/MainWindow.h"
+#include "ui/Tabs.h"
 #include "ui/UpdateAgent.h"
 
 void MainWindow::CompleteInterface() {
@@ -24,10 +26,10 @@ void MainWindow::CompleteInterface() {
     m_completed = true;
     ReadWindowState();
     if (!app::elevated) {
-        // Sharing and autorun change the system; the update check does not,
-        // so it stays available to every user.
+        // Sharing, autorun and installing an update change the system.
         m_actionShare->setEnabled(false);
         m_actionLaunch->setEnabled(false);
+        m_actionUpdate->setEnabled(false);
         m_sharing = false;
     }
     BuildTray();
@@ -123,7 +125,8 @@ void MainWindow::on_actionExit_triggered() {
 void MainWindow::Exit() {
     if (m_exited)
         return;
-    // Unless already closing, unsaved changes of the script editor are asked about here.
+    if (!m_closing && !ConfirmUnsavedScript())
+        return;
     m_closing = true;
     m_exited = true;
     m_updates->Stop();
@@ -134,6 +137,19 @@ void MainWindow::Exit() {
     // The tabs save their own groups here, and this run's network shares are removed.
     if (m_quit)
         m_quit();
+}
+
+// True when the exit may go on: the script editor holds no unsaved change,
+// or the operator answered Yes to losing it.
+bool MainWindow::ConfirmUnsavedScript() {
+    if (m_scriptEditor->ChangeCount() == 0)
+        return true;
+    const int answer = ShowMessageBox(
+        QMessageBox::Warning, QStringLiteral("Script Editor Changed"),
+        QStringLiteral("The script in the editor has been changed and not saved.\n\nAre you sure "
+                       "you want to close the application?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, this);
+    return answer == QMessageBox::Yes;
 }
 
 void MainWindow::SaveWindowState() {
@@ -155,5 +171,5 @@ void MainWindow::SaveWindowState() {
     s->setValue("Window.W", m_log->width());
     s->setValue("Window.H", m_log->height());
     s->endGroup();
-    s->sync();
+    FlushSettings(*s);
 }

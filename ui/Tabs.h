@@ -13,8 +13,22 @@
 QV_DECLARE_TAB(tabVideoControl)
 QV_DECLARE_TAB(tabOverlayImage)
 QV_DECLARE_TAB(tabOverlayText)
-QV_DECLARE_TAB(tabScriptEditor)
 QV_DECLARE_TAB(tabSystemControl)
 QV_DECLARE_TAB(tabScreenSetup)
 
 #undef QV_DECLARE_TAB
+
+// The script editor's page keeps the editor's change counter: 0 while the
+// editor holds no unsaved change. GUI thread only.
+class tabScriptEditor : public QWidget {
+  public:
+    explicit tabScriptEditor(QWidget* parent = nullptr) : QWidget(parent) {
+        setObjectName("tabScriptEditor");
+    }
+    int ChangeCount() const { return m_changes; }
+    void NoteChange() { ++m_changes; }
+    void ResetChanges() { m_changes = 0; }
+
+  private:
+    int m_changes = 0;
+};

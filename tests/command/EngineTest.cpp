@@ -69,7 +69,12 @@ TEST_F(EngineTest, EveryCommandWordAnswersExactlyOnce) {
     QList<QByteArray> all;
     for (const CommandEntry& e : commands::GlobalTable()) all << e.word;
     for (const CommandEntry& e : commands::ScreenTable()) all << e.word;
-    ASSERT_EQ(all.size(), 25);
+    // Dispatch order: the global words first, each table in its own order.
+    ASSERT_EQ(all, QList<QByteArray>({"script",   "trigger", "showcon", "hidecon", "terminate",
+                                      "transmit", "destroy", "status",  "play",    "queue",
+                                      "seek",     "stop",    "pause",   "resume",  "restart",
+                                      "wipe",     "volume",  "text",    "color",   "image",
+                                      "alpha",    "clear",   "fadeout", "fadein",  "fadeto"}));
     for (const QByteArray& word : all) {
         for (const QByteArray& spelled : {word, word.toUpper()}) {
             log.Clear();
@@ -186,7 +191,7 @@ TEST_F(EngineTest, TransmitArgumentErrors) {
 }
 
 TEST_F(EngineTest, TransmitWithoutNetworkThreadRepliesThenWarns) {
-    ASSERT_EQ(app::networkThread, nullptr);
+    ASSERT_EQ(app::networkThread.load(), nullptr);
     EXPECT_TRUE(Run("transmit 127.0.0.1 9 hello"));
     EXPECT_EQ(
         log.Lines(),

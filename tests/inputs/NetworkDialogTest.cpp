@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QValidator>
 
 #include "app/Globals.h"
@@ -83,11 +84,16 @@ TEST_F(NetworkDialogTest, Layout) {
     auto* info = dialog->findChild<QLabel*>("NetworkInfo");
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->wordWrap());
-    EXPECT_TRUE(
-        info->text().contains("When the Allow List is empty, UDP commands and HTTP "
-                              "connections are allowed from any computer on the network."));
-    EXPECT_TRUE(
-        info->text().contains("For maximum security, add the IP address of trusted clients"));
+    // Two paragraphs, as the label shows them.
+    EXPECT_EQ(info->textFormat(), Qt::AutoText);
+    QTextDocument shown;
+    shown.setHtml(info->text());
+    EXPECT_EQ(shown.toPlainText(),
+              "When the Allow List is empty, UDP commands and HTTP connections are allowed from "
+              "any computer on the network.\nFor maximum security, add the IP address of trusted "
+              "clients to the Allow List to ensure network traffic from all other sources is "
+              "blocked.");
+    EXPECT_EQ(shown.blockCount(), 2);
 }
 
 TEST_F(NetworkDialogTest, StartsWithTheCurrentListEditableInPlace) {

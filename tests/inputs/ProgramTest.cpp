@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <memory>
+#include <vector>
 
 #include "tests/command/QtPrinters.h"
 #include "tests/inputs/UdpClient.h"
@@ -91,9 +93,10 @@ TEST_F(ProgramPorts, EmptyDatagramIsDroppedWithAWarning) {
     EXPECT_TRUE(WaitForCount("WARN: Empty message calling recvfrom(", before + 1));
 }
 
-TEST_F(ProgramPorts, BadInputGetsADefinedReply) {
+// Bad input and its reply.
+std::vector<std::pair<QByteArray, QByteArray>> BadInput() {
     const QByteArray quotes1022(1022, '"');
-    const std::pair<QByteArray, QByteArray> cases[] = {
+    return {
         {QByteArray("hel\0lo", 6), Invalid("hel")},
         {QByteArray("\0hello", 6), Invalid("")},
         {"\xff\xfe\x80 x", Invalid("\xff\xfe\x80 x")},
@@ -108,11 +111,58 @@ TEST_F(ProgramPorts, BadInputGetsADefinedReply) {
         {"transmit 999.1.1.1 9 y", "[ERR] Invalid transmit address: 999.1.1.1\r\n"},
         {"%s%n%s%n", Invalid("%s%n%s%n")},
     };
-    for (const auto& [input, expected] : cases) {
+}
+
+// Resident memory of the program in kB, from /proc (0 when unreadable).
+long ResidentKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+TEST_F(ProgramPorts, BadInputGetsADefinedReply) {
+    for (const auto& [input, expected] : BadInput()) {
         auto reply = client.Ask(One(), input);
         ASSERT_TRUE(reply) << input.left(40).toStdString();
         EXPECT_EQ(reply->data, expected) << input.left(40).toStdString();
     }
+}
+
+// Thousands of bad datagrams leave the program's memory where it was. With
+// the debug log off the datagrams add no log lines (whose window keeps up to
+// its cap by design). Each round sends every case 500 times (6500
+// datagrams). The program's first seconds include one-time allocations, so
+// it settles for two rounds and a second before four more rounds may add no
+// more than a little: a leak of even 40 bytes a datagram would show.
+TEST(ProgramBadInput, DoesNotGrowMemory) {
+    ProgramInstance::Options options;
+    options.application["LogDebug"] = "false";
+    ProgramInstance program(options);
+    ASSERT_TRUE(program.Start(kReady)) << program.Output().toStdString();
+    const uint16_t port = static_cast<uint16_t>(program.PortOne());
+    UdpClient client;
+    const auto cases = BadInput();
+    auto round = [&] {
+        for (int i = 0; i < 500; ++i)
+            for (const auto& [input, expected] : cases) {
+                auto reply = client.Ask(port, input);
+                if (!reply || reply->data != expected)
+                    return false;
+            }
+        return true;
+    };
+    ASSERT_TRUE(round() && round());
+    program.WaitForLine(QStringLiteral("\x01"), 1000);
+    const long settled = ResidentKb(program.Pid());
+    ASSERT_GT(settled, 0);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(round()) << i;
+    const long after = ResidentKb(program.Pid());
+    EXPECT_LT(after - settled, 1024) << settled << " kB, then " << after << " kB";
+    EXPECT_EQ(program.Terminate(), 0);
 }
 
 TEST_F(ProgramPorts, EchoIsNeverCutInsideAUtf8Character) {

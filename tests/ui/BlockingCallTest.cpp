@@ -2,9 +2,13 @@
 // the main thread is free, at once on the main thread itself, and released
 // when the main thread stops taking calls.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -19,7 +23,8 @@ namespace {
 // Waits, without running events, until a worker waits for an answer.
 bool WaitForCaller() {
     for (int i = 0; i < 5000; ++i) {
-        if (guicall::WaitingCallers() > 0) return true;
+        if (guicall::WaitingCallers() > 0)
+            return true;
         QThread::msleep(1);
     }
     return false;
@@ -28,23 +33,20 @@ bool WaitForCaller() {
 
 TEST_F(UiTest, WorkerQueryWaitsForABusyMainThreadAndGetsTheDocument) {
     window->handle_ClockMessage(QTime(10, 20, 30, 15));
-    std::atomic<bool> mainFree{false};
-    std::atomic<bool> answeredWhileBusy{false};
     std::atomic<bool> done{false};
     std::optional<QJsonObject> result;
     std::thread worker([&] {
         result = mainwindow::QueryStatus(-1);
-        answeredWhileBusy = !mainFree.load();
         done = true;
     });
     // The main thread is busy (takes no events) while the worker waits.
     ASSERT_TRUE(WaitForCaller());
     QThread::msleep(100);
     EXPECT_FALSE(done.load());
-    mainFree = true;
+    EXPECT_EQ(guicall::WaitingCallers(), 1);
     ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
     worker.join();
-    EXPECT_FALSE(answeredWhileBusy.load());
+    EXPECT_EQ(guicall::WaitingCallers(), 0);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->value("midi_clock").toString(), "10:20:30.15");
 }
@@ -129,7 +131,53 @@ TEST_F(UiTest, ACallWhoseTargetIsDeletedFirstReleasesTheWorker) {
     EXPECT_FALSE(answer.has_value());
 }
 
-TEST_F(UiTest, PopupFromAWorkerShowsOneBoxAndWaitsForIt) {
+// With an operator, the box is shown on the main thread and the worker waits
+// until it is answered.
+TEST_F(UiTest, PopupFromAWorkerWaitsUntilTheOperatorAnswers) {
+    const QByteArray nonInteractive = qgetenv("QUILVANE_NONINTERACTIVE");
+    qunsetenv("QUILVANE_NONINTERACTIVE");
+    std::atomic<bool> done{false};
+    bool shown = false;
+    std::thread worker([&] {
+        shown = mainwindow::PopupMessage(QtCriticalMsg, "Script Error Detected", "Line 3");
+        done = true;
+    });
+    struct Seen {
+        bool box = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        QString text;
+        int waiting = -1;
+        bool doneWhileShown = true;
+    } seen;
+    // The box runs its own event loop; this timer answers it from inside.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        seen = {true,       box->icon(), box->windowTitle(), box->text(), guicall::WaitingCallers(),
+                done.load()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    const bool finished = WaitUntil([&] { return done.load(); }, 10000);
+    qputenv("QUILVANE_NONINTERACTIVE", nonInteractive);
+    ASSERT_TRUE(finished);
+    worker.join();
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(seen.box);
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.title, "Script Error Detected");
+    EXPECT_EQ(seen.text, "Line 3");
+    EXPECT_EQ(seen.waiting, 1);
+    EXPECT_FALSE(seen.doneWhileShown);
+}
+
+// Without an operator the box is logged and answered with its default.
+TEST_F(UiTest, PopupFromAWorkerWithoutAnOperatorIsAnsweredAtOnce) {
     std::atomic<bool> done{false};
     bool shown = false;
     std::thread worker([&] {

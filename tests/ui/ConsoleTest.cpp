@@ -151,29 +151,36 @@ TEST_F(UiTest, FormHasTheGroupsTabsAndMenusInOrder) {
 struct ActionCase {
     const char* name;
     const char* text;
-    bool enabled;
+    bool enabledForUser;  // process without elevated rights
+    bool enabledWhenElevated;
 };
 
-TEST_F(UiTest, ActionsHaveTheirTextsAndOnlyBuiltDialogsAreEnabled) {
+class ConsoleActions : public UiTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConsoleActions, HaveTheirTextsAndOnlyBuiltDialogsAreEnabled) {
+    const bool elevated = GetParam();
+    app::elevated = elevated;
     Complete();
+    // Actions whose dialogs are not built yet stay disabled either way; the
+    // ones that change the system need elevated rights.
     const ActionCase cases[] = {
-        {"actionLogToggle", "Show &Log Window", true},
-        {"actionNetwork", "&Network Security...", true},
-        {"actionFont", "Application &Font...", true},
-        {"actionLaunch", "&AutoRun Setup...", false},
-        {"actionConfig", "&Configuration...", true},
-        {"actionExit", "E&xit", true},
-        {"actionShare", "&Network Sharing...", false},
-        {"actionExport", "&Export Content...", false},
-        {"actionHelp", "&View Help", false},
-        {"actionUpdate", "Check for &Updates", true},
-        {"actionAbout", "&About", true},
+        {"actionLogToggle", "Show &Log Window", true, true},
+        {"actionNetwork", "&Network Security...", true, true},
+        {"actionFont", "Application &Font...", true, true},
+        {"actionLaunch", "&AutoRun Setup...", false, false},
+        {"actionConfig", "&Configuration...", true, true},
+        {"actionExit", "E&xit", true, true},
+        {"actionShare", "&Network Sharing...", false, false},
+        {"actionExport", "&Export Content...", false, false},
+        {"actionHelp", "&View Help", false, false},
+        {"actionUpdate", "Check for &Updates", false, true},
+        {"actionAbout", "&About", true, true},
     };
     for (const ActionCase& c : cases) {
         QAction* a = window->findChild<QAction*>(c.name);
         ASSERT_NE(a, nullptr) << c.name;
         EXPECT_EQ(a->text(), c.text);
-        EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;
+        EXPECT_EQ(a->isEnabled(), elevated ? c.enabledWhenElevated : c.enabledForUser) << c.name;
     }
     EXPECT_TRUE(window->findChild<QAction*>("actionLogToggle")->isCheckable());
     auto* file = window->findChild<QMenu*>("menuFile");
@@ -182,6 +189,9 @@ TEST_F(UiTest, ActionsHaveTheirTextsAndOnlyBuiltDialogsAreEnabled) {
     EXPECT_EQ(order, QStringList({"actionLogToggle", "actionNetwork", "actionFont", "actionLaunch",
                                   "actionConfig", "-", "actionExit"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(UserAndElevated, ConsoleActions, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Elevated" : "User"; });
 
 TEST_F(UiTest, ShownConsoleHasNoOverlappingControls) {
     Complete();

@@ -10,6 +10,8 @@
 #include "UiFixture.h"
 #include "app/Globals.h"
 #include "platform/MainHub.h"
+#include "platform/MessageBox.h"
+#include "ui/Tabs.h"
 #include "ui/UpdateAgent.h"
 
 namespace {
@@ -144,6 +146,39 @@ TEST_F(UiTest, ForcedExitSavesTheWindowStateAndEndsTheLoopOnce) {
     Post(code::ForcedExit);
     window->findChild<QAction*>("actionExit")->trigger();
     EXPECT_EQ(quitCount, 1);
+}
+
+// Exit with unsaved script changes asks first; the default answer (No, taken
+// here without an operator) keeps the program running with nothing saved. A
+// forced exit does not ask.
+TEST_F(UiTest, ExitWithUnsavedScriptChangesAsksAndNoKeepsRunning) {
+    Complete();
+    auto* editor = dynamic_cast<tabScriptEditor*>(window->findChild<QWidget*>("tabScriptEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->NoteChange();
+    window->findChild<QAction*>("actionExit")->trigger();
+    EXPECT_EQ(LastMessageBoxTitle(), "Script Editor Changed");
+    EXPECT_EQ(LastMessageBoxText(),
+              "The script in the editor has been changed and not saved.\n\nAre you sure you "
+              "want to close the application?");
+    EXPECT_EQ(quitCount, 0);
+    EXPECT_FALSE(window->Closing());
+    EXPECT_FALSE(QSettings(IniPath(), QSettings::IniFormat).contains("MainWindow/Window.W"));
+
+    Post(code::ForcedExit);
+    EXPECT_EQ(quitCount, 1);
+    EXPECT_TRUE(QSettings(IniPath(), QSettings::IniFormat).contains("MainWindow/Window.W"));
+}
+
+TEST_F(UiTest, ExitWithoutScriptChangesDoesNotAsk) {
+    Complete();
+    auto* editor = dynamic_cast<tabScriptEditor*>(window->findChild<QWidget*>("tabScriptEditor"));
+    editor->NoteChange();
+    editor->ResetChanges();
+    const QString before = LastMessageBoxTitle();
+    window->findChild<QAction*>("actionExit")->trigger();
+    EXPECT_EQ(quitCount, 1);
+    EXPECT_EQ(LastMessageBoxTitle(), before);
 }
 
 TEST_F(UiTest, AnUnknownCodeShowsTheCriticalPopupAndEndsTheProgram) {
