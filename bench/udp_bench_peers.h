@@ -26,6 +26,8 @@ class ProgramPeer {
     long LogLines() const;
     // The lines of standard error so far that contain `text`.
     std::vector<std::string> LogLinesWith(const std::string& text) const;
+    // The file that receives the program's standard error (its log).
+    std::string LogPath() const { return m_dir + "/stderr.log"; }
     // The id of the program's thread with that name, or -1.
     pid_t ThreadNamed(const std::string& name) const;
 

@@ -1,5 +1,7 @@
 #include "script/NumberPool.h"
 
+#include <algorithm>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -16,12 +18,19 @@ bool NumberPool::Create(int32_t minimum, int32_t maximum) {
     m_last = -1;
     m_numbers.clear();
     m_count = 0;
-    int64_t size = RangeSize(minimum, maximum);
-    if (size > kMaxNumbers)
+    const int64_t span = int64_t{maximum} - int64_t{minimum} + 1;
+    if (span <= 0) {
+        // An empty range keeps maximum - minimum + 1 as its count (at least
+        // the lowest 32-bit value); the deck stays empty and Draw refuses.
+        m_count =
+            static_cast<int32_t>(std::max<int64_t>(span, std::numeric_limits<int32_t>::min()));
+        return true;
+    }
+    if (span > kMaxNumbers)
         return false;
-    m_numbers.reserve(static_cast<size_t>(size));
+    m_numbers.reserve(static_cast<size_t>(span));
     for (int64_t n = minimum; n <= maximum; ++n) m_numbers.push_back(static_cast<int32_t>(n));
-    m_count = static_cast<int32_t>(size);
+    m_count = static_cast<int32_t>(span);
     return true;
 }
 

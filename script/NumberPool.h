@@ -23,8 +23,11 @@ class NumberPool {
     // computed in 64 bits so the full 32-bit range does not overflow.
     static int64_t RangeSize(int32_t minimum, int32_t maximum);
 
-    // Fills the deck minimum..maximum in ascending order. A range of more than
-    // kMaxNumbers entries is refused: the deck stays empty and false returns.
+    // Fills the deck minimum..maximum in ascending order; the count is
+    // maximum - minimum + 1. A range with maximum below minimum leaves the
+    // deck empty with that count (0 or less). A range of more than
+    // kMaxNumbers entries is refused: the deck stays empty, the count 0, and
+    // false returns.
     bool Create(int32_t minimum, int32_t maximum);
     // Next number of the deck; false (nothing read) when the deck is empty.
     bool Draw(int32_t& value);
@@ -42,8 +45,8 @@ class NumberPool {
   private:
     std::vector<int32_t> m_numbers;  // the deck in its current order
     bool m_shuffled = false;
-    int32_t m_count = 0;     // entries in the deck; 0 for an empty or refused range
-    int32_t m_position = 0;  // next entry to draw, 0 <= position <= count
+    int32_t m_count = 0;     // entries in the deck; 0 or less for an empty range, 0 if refused
+    int32_t m_position = 0;  // next entry to draw, 0 <= position <= max(count, 0)
     int32_t m_minimum = 0;
     int32_t m_maximum = 0;
     int32_t m_last = -1;  // number drawn last, -1 before the first draw

@@ -62,6 +62,21 @@ void EngineTest::Sync(ScriptThread* engine) {
     int from = log->entries.size();
     ASSERT_TRUE(engine->StartFromLines({"EXIT"}, name, false));
     ASSERT_GE(WaitForLine("Script exit: " + name, from), 0);
+    // Log lines and notices reach this thread in the order the engine sent
+    // them: with the line in, so is the notice of this script's start, and
+    // every notice sent before it. The stop notice that follows it is the
+    // EXIT's own.
+    const quintptr number = static_cast<quintptr>(engine->EngineNumber());
+    ASSERT_TRUE(WaitUntil([&] {
+        bool stopped = false;
+        for (const Notice& n : window->notices) {
+            if (n.wParam == number && n.code == code::ScriptStarted)
+                stopped = false;
+            else if (n.wParam == number && n.code == code::ScriptStopped)
+                stopped = true;
+        }
+        return stopped;
+    }));
 }
 
 ::testing::AssertionResult EngineTest::InOrder(const QStringList& lines, int from) {

@@ -28,7 +28,8 @@ class EngineTest : public ::testing::Test {
     // Waits until `text` is logged at or after entry `from`; its index or -1.
     static int WaitForLine(const QString& text, int from = 0, int limitMs = 10000);
     // Replaces the engine's script by a one-line one and waits until it has
-    // run: every line the engine logged before is then in the recorder.
+    // run: every line the engine logged and every notice it sent before,
+    // and its own stop notice, are then in the recorders.
     static void Sync(ScriptThread* engine);
     // True when `lines` appear in this order at or after entry `from`.
     static ::testing::AssertionResult InOrder(const QStringList& lines, int from);

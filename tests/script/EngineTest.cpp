@@ -1,11 +1,14 @@
 // The script engine as a thread: starting and replacing scripts, events and
 // waits, stops, notifications, popups, file loading, the hand-over from many
-// threads, and staying responsive in a loop without SLEEP.
+// threads, sleeps kept up by messages, and staying responsive in a loop
+// without SLEEP.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -64,9 +67,10 @@ TEST_F(EngineTest, EventsBeforeTheWaitAreForgotten) {
 TEST_F(EngineTest, StopClearsAPendingWait) {
     QString name = FreshName("stopwait");
     int from = log->entries.size();
-    int stopsBefore = window->CountNotices(kStopped, 0);
     ASSERT_TRUE(system->StartFromLines({"WAIT NETWORK 9", "VAR N", "INC N"}, name, false));
     ASSERT_GE(WaitForLine("Script wait network(9): " + name, from), 0);
+    // Counted once the line is in: notices the engine sent before it are in too.
+    int stopsBefore = window->CountNotices(kStopped, 0);
     StopAllScripts();
     ASSERT_TRUE(WaitUntil([&] { return window->CountNotices(kStopped, 0) > stopsBefore; }));
     EXPECT_EQ(system->StatementCount(), 0);
@@ -135,6 +139,9 @@ TEST_F(EngineTest, ReplacingABusyScriptRunsOneChainOfSteps) {
 
 TEST_F(EngineTest, MainWindowHearsStartsAndStops) {
     QString name = FreshName("notice");
+    // Notices of earlier tests may still be on their way.
+    Sync(system);
+    Sync(screen);
     int startedSystem = window->CountNotices(kStarted, 0);
     int stoppedSystem = window->CountNotices(kStopped, 0);
     int startedScreen = window->CountNotices(kStarted, 1);
@@ -191,13 +198,26 @@ TEST_F(EngineTest, ScriptsFromFiles) {
     };
     QString good = FreshName("file");
     int from = log->entries.size();
-    ASSERT_TRUE(system->StartFromFile(
-        write("GOOD.TXT", "# first\r\nVAR N 1\r\n\r\nINC n\r\nWAIT NETWORK 5\r\nEXIT\r\n"), good,
-        false));
+    // A second POOL of the same name is logged like the first; the first stays.
+    ASSERT_TRUE(system->StartFromFile(write("GOOD.TXT",
+                                            "# first\r\nVAR N 1\r\n:Top\r\nPOOL P 1 3\r\n\r\n"
+                                            "POOL p 5 9\r\nINC n\r\nFETCH P N\r\n"
+                                            "WAIT NETWORK 5\r\nEXIT\r\n"),
+                                      good, false));
     ASSERT_GE(WaitForLine("Script wait network(5): " + good, from), 0);
-    EXPECT_TRUE(InOrder({"SCRIPT:" + good + " LINE:2 VAR:N INIT:1", "Script starting: " + good,
-                         "SCRIPT:" + good + " LINE:4 (INC n)", "Script increment(N=2): " + good},
-                        from));
+    const QString script = "SCRIPT:" + good;
+    EXPECT_TRUE(InOrder(
+        {script + " LINE:2 VAR:N INIT:1", script + " LINE:3 LABEL:TOP",
+         script + " LINE:4 POOL:P MIN:1 MAX:3", script + " LINE:6 POOL:P MIN:5 MAX:9",
+         "Script starting: " + good, script + " LINE:7 (INC n)", "Script increment(N=2): " + good,
+         script + " LINE:8 (FETCH P N)", "Script fetch(P=1): " + good},
+        from));
+    for (const QString& line :
+         {script + " LINE:3 LABEL:TOP", script + " LINE:6 POOL:P MIN:5 MAX:9"}) {
+        const int at = log->IndexOf(line, from);
+        ASSERT_GE(at, 0) << line.toStdString();
+        EXPECT_EQ(log->entries[at].level, QtDebugMsg) << line.toStdString();
+    }
     int stopped = window->CountNotices(kStopped, 0);
 
     // A file without statements: the running script is gone, nothing runs.
@@ -299,43 +319,77 @@ TEST_F(EngineTest, HandOverFromManyThreads) {
     ASSERT_GE(WaitForLine("Script exit: " + last, from), 0);
 }
 
-// A loop without SLEEP still serves stop requests and events between
-// statements. Prints the loop's speed with and without a log window.
+// A loop without SLEEP gives way between statements: a stop posted while it
+// runs takes effect before the loop's next step, with and without a log
+// window (logging each statement must not hold the stop back). At most one
+// step can be queued ahead of the stop and one be running when it is
+// posted; the step the loop queues behind the stop is dropped, so nothing of
+// the old script runs or finishes afterwards.
 TEST_F(EngineTest, TightLoopStaysResponsive) {
-    auto run = [&](bool logging) {
-        QString name = FreshName(logging ? "loop-logged" : "loop-quiet");
+    for (bool logging : {false, true}) {
+        SCOPED_TRACE(logging ? "with log window" : "without log window");
+        QString name = FreshName("loop");
+        int from = log->entries.size();
+        int stopped = window->CountNotices(kStopped, 0);
         if (!logging)
             logcore::SetLogWindow(nullptr);
         uint64_t before = system->StatementsRun();
-        int stopped = window->CountNotices(kStopped, 0);
-        EXPECT_TRUE(system->StartFromLines({":A", "JUMP A"}, name, false));
-        EXPECT_TRUE(WaitUntil([&] { return system->StatementsRun() > before + 1000; }));
-        QElapsedTimer timer;
-        timer.start();
-        uint64_t start = system->StatementsRun();
-        Pump(500);
-        uint64_t ran = system->StatementsRun() - start;
-        double seconds = timer.nsecsElapsed() / 1e9;
-        QElapsedTimer stopTimer;
-        stopTimer.start();
-        EXPECT_TRUE(system->StopScript());
+        ASSERT_TRUE(system->StartFromLines({":A", "JUMP A"}, name, false));
+        ASSERT_TRUE(WaitUntil([&] { return system->StatementsRun() > before + 1000; }));
+        ASSERT_TRUE(system->StopScript());
+        uint64_t atStop = system->StatementsRun();
         // The engine publishes the stop itself; the notice may queue behind log lines.
-        EXPECT_TRUE(WaitUntil([&] { return system->StatementCount() == 0; }, 20000));
-        qint64 stopMs = stopTimer.elapsed();
-        EXPECT_TRUE(WaitUntil([&] { return window->CountNotices(kStopped, 0) > stopped; }, 20000));
-        uint64_t after = system->StatementsRun();
-        Pump(50);
-        EXPECT_EQ(system->StatementsRun(), after) << "the loop went on after the stop";
-        EXPECT_EQ(system->StatementCount(), 0);
+        ASSERT_TRUE(WaitUntil([&] { return system->StatementCount() == 0; }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return window->CountNotices(kStopped, 0) > stopped; }, 20000));
         logcore::SetLogWindow(log);
-        std::printf("[ figures  ] JUMP loop %s: %.0f statements/s, stop answered after %lld ms\n",
-                    logging ? "with log window" : "without log window", ran / seconds,
-                    static_cast<long long>(stopMs));
-        return ran;
-    };
-    EXPECT_GT(run(false), 0u);
-    EXPECT_GT(run(true), 0u);
-    Sync(system);
+        uint64_t afterStop = system->StatementsRun();
+        EXPECT_LE(afterStop - atStop, 2u);
+        Sync(system);  // one statement: EXIT
+        EXPECT_EQ(system->StatementsRun() - afterStop, 1u) << "the loop went on after the stop";
+        EXPECT_TRUE(Absent("Script finished: " + name, from));
+    }
+}
+
+// Every message the engine receives while a SLEEP is pending restarts the
+// wait for the full time: a stream of unrelated events keeps the script
+// asleep for as long as it lasts, and it wakes one sleep after the last.
+// The pulse diagnostic posted at the end of the stream tells whether it
+// was still asleep then. This holds only while the events come less than a
+// sleep apart, which the poster measures.
+TEST_F(EngineTest, MessagesRestartTheWaitOfASleep) {
+    constexpr qint64 kSleepMs = 1000;
+    QString name = FreshName("doze");
+    int from = log->entries.size();
+    std::atomic<bool> streaming{true};
+    qint64 longestGap = 0;  // the poster's, read after it has been joined
+    std::thread poster([&] {
+        QElapsedTimer t;
+        t.start();
+        qint64 last = 0;
+        while (streaming.load()) {
+            system->PostEvent(scriptevent::Network, 4242);
+            longestGap = std::max(longestGap, t.elapsed() - last);
+            last = t.elapsed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        system->Post(msg::User);  // logs the pulse interval the engine has now
+        longestGap = std::max(longestGap, t.elapsed() - last);
+    });
+    // Nothing may return before the poster has been joined.
+    bool started = system->StartFromLines({"SLEEP 1000", "VAR N", "INC N"}, name, false);
+    const QString asleep = QStringLiteral("System thread pulse(1000): Script");
+    int slept = started ? WaitForLine(asleep, from) : -1;
+    Pump(static_cast<int>(2 * kSleepMs));
+    streaming = false;
+    poster.join();
+    ASSERT_TRUE(started);
+    ASSERT_GE(slept, 0);
+    ASSERT_GE(WaitForLine("Script increment(N=1): " + name, from), 0);
+    if (longestGap >= kSleepMs)
+        GTEST_SKIP() << "the poster was held up for " << longestGap << " ms";
+    EXPECT_TRUE(InOrder({"Script sleep: 1000", asleep, asleep,
+                         "System thread pulse(INFINITE): Script", "Script increment(N=1): " + name},
+                        from));
 }
 
 // Ending the thread while a loop without SLEEP runs: the chain of steps stops

@@ -1,6 +1,7 @@
 // Scripts driving real stations in-process: a screen engine that plays a
 // file, waits for its own screen's VIDEO event and plays the next; the same
-// lines on the system engine; and a shuffled playlist played by a loop.
+// lines on the system engine; engines woken by the VIDEO, FADER and QUEUE
+// events a station raises; and a shuffled playlist played by a loop.
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -93,6 +94,80 @@ TEST_F(ScriptRunTest, SystemEngineNeedsAScreenOptionAndHasNoOwnIndex) {
     EXPECT_GE(Find("SCRIPT ERROR=Invalid wait index (@) SCRIPT=ab LINE=2 TEXT=WAIT VIDEO @"), 0);
     EXPECT_EQ(Find("Handling Play"), -1);
     EXPECT_TRUE(stations->Screen(1)->Status().isClosed);
+}
+
+// The events a station raises reach the engines: a script waiting for one
+// goes on once the station has raised it, and not before.
+struct EventCase {
+    const char* name;
+    int engine;  // 0: the system engine, else that screen's engine
+    QStringList lines;
+    const char* wait;       // the WAIT's log line, without the script name
+    const char* raised;     // the station's event line
+    const char* resumed;    // the engine's line on waking, without the script name
+    QColor shown;           // what screen 1 shows once the script has gone on
+    const char* notBefore;  // an event line that must not come before the waking, or null
+};
+
+TEST_F(ScriptRunTest, EnginesWakeOnTheEventsStationsRaise) {
+    const QColor wipe(32, 64, 96);  // the clip has ended
+    const QColor black(0, 0, 0);
+    const EventCase cases[] = {
+        {"video-end",
+         0,
+         {"PLAY a.mp4 screen=1", "WAIT VIDEO 1", "VAR N", "INC N"},
+         "Script wait video(1): ",
+         "EVENT 2 1",
+         "Script continue(VIDEO=1): ",
+         wipe,
+         nullptr},
+        {"fade-end",
+         1,
+         {"fadeout black 25 20", "WAIT FADER @", "VAR N", "INC N"},
+         "Script wait fader(1): ",
+         "EVENT 3 1",
+         "Script continue(FADER=1): ",
+         black,
+         nullptr},
+        // The queued file takes over: no VIDEO event for the end of the first.
+        {"queue-start",
+         1,
+         {"PLAY a.mp4", "QUEUE b.mp4", "WAIT QUEUE @", "VAR N", "INC N"},
+         "Script wait queue(1): ",
+         "EVENT 1 1",
+         "Script continue(QUEUE=1): ",
+         kRed,
+         "EVENT 2 1"},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        stations.reset();  // fresh screens for each case
+        stations = std::make_unique<testenv::StationSet>(2);
+        log->Clear();
+        const QString name = c.name;
+        ASSERT_TRUE(c.engine == 0 ? stations->System()->StartFromLines(c.lines, name, false)
+                                  : StartOnScreen(c.engine, c.lines, name));
+        ASSERT_TRUE(log->WaitFor("Script finished: " + name, 8000))
+            << log->Texts().join('\n').toStdString();
+        const int waiting = Find(c.wait + name);
+        const int raised = Find(c.raised, waiting);
+        const int resumed = Find(c.resumed + name, raised);
+        const int went = Find("Script increment(N=1): " + name, resumed);
+        EXPECT_TRUE(waiting >= 0 && raised > waiting && resumed > raised && went > resumed)
+            << log->Texts().join('\n').toStdString();
+        EXPECT_EQ(log->Count(c.resumed + name), 1);
+        if (c.notBefore) {
+            const int early = Find(c.notBefore);
+            EXPECT_TRUE(early < 0 || early > resumed) << c.notBefore;
+        }
+        EXPECT_EQ(Find("SCRIPT ERROR"), -1);
+        EXPECT_TRUE(WaitUntil([&] {
+            const FrameMark frame = testenv::Frame(stations->Screen(1));
+            const QColor seen = frame.valid ? frame.colour : testenv::Shown(stations->Screen(1));
+            return clips::Near(seen, c.shown);
+        })) << "screen 1 shows "
+            << testenv::Shown(stations->Screen(1)).name().toStdString();
+    }
 }
 
 // A loop of PLAY, WAIT VIDEO and FETCH from a shuffled pool plays every clip

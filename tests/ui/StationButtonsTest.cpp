@@ -1,5 +1,5 @@
-// The console acting on real play stations: the global buttons and the end
-// of kiosk mode.
+// The console acting on real play stations and script engines: the global
+// buttons and the end of kiosk mode.
 
 #include <QPushButton>
 
@@ -12,11 +12,17 @@
 #include "playback/FaderThread.h"
 #include "playback/ImageWindow.h"
 #include "playback/PlayStation.h"
+#include "script/ScriptThread.h"
 
 class StationButtons : public UiTest {
   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(InitMediaFramework()); }
     void TearDown() override {
+        if (systemEngine) {
+            app::scriptThread = nullptr;
+            systemEngine->Stop(5000);
+            SystemThread::Dispose(systemEngine);
+        }
         for (PlayStation* s : stations) s->Stop(10000, msg::Close);
         app::stationCount = 0;
         for (size_t i = 0; i < stations.size(); ++i) {
@@ -47,8 +53,79 @@ class StationButtons : public UiTest {
         return s;
     }
     void Click(const char* name) { window->findChild<QPushButton*>(name)->click(); }
+    // The system engine ("Script", 0), started on first use.
+    ScriptThread* SystemEngine() {
+        if (!systemEngine) {
+            systemEngine = new ScriptThread("Script", 0);
+            EXPECT_TRUE(systemEngine->Start());
+            app::scriptThread = systemEngine;
+        }
+        return systemEngine;
+    }
     std::vector<PlayStation*> stations;
+    ScriptThread* systemEngine = nullptr;
 };
+
+// "Stop All Scripts" ends a loop without SLEEP on the system engine and on
+// every screen's engine: once both have published the stop, nothing of the
+// loops runs any more (the next script is the only one that does).
+TEST_F(StationButtons, StopAllScriptsEndsLoopsOnEveryEngine) {
+    PlayStation* a = AddStation();
+    // Statements run and statements loaded, of the system engine and of a's.
+    auto counts = [&](uint64_t& run, int& loaded, bool screen) {
+        const auto read = [&](ScriptThread* e) {
+            run = e->StatementsRun();
+            loaded = e->StatementCount();
+        };
+        if (screen)
+            a->WithScriptEngine(read);
+        else
+            read(SystemEngine());
+    };
+    for (bool screen : {false, true}) {
+        bool started = false;
+        const auto start = [&](ScriptThread* e) {
+            started = e->StartFromLines({":A", "JUMP A"}, "spin", false);
+        };
+        if (screen)
+            a->WithScriptEngine(start);
+        else
+            start(SystemEngine());
+        ASSERT_TRUE(started);
+    }
+    uint64_t run = 0;
+    int loaded = 0;
+    for (bool screen : {false, true})
+        ASSERT_TRUE(WaitUntil([&] {
+            counts(run, loaded, screen);
+            return run > 1000;
+        })) << (screen ? "screen" : "system");
+
+    Click("StopAllScripts");
+    for (bool screen : {false, true}) {
+        SCOPED_TRACE(screen ? "screen engine" : "system engine");
+        ASSERT_TRUE(WaitUntil([&] {
+            counts(run, loaded, screen);
+            return loaded == 0;
+        }));
+        const uint64_t stopped = run;
+        // A script of one statement: only it runs from here on.
+        bool started = false;
+        const auto start = [&](ScriptThread* e) {
+            started = e->StartFromLines({"EXIT"}, "after", false);
+        };
+        if (screen)
+            a->WithScriptEngine(start);
+        else
+            start(SystemEngine());
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WaitUntil([&] {
+            counts(run, loaded, screen);
+            return run > stopped && loaded == 0;
+        }));
+        EXPECT_EQ(run, stopped + 1);
+    }
+}
 
 TEST_F(StationButtons, ClearAllOverlaysEmptiesEveryOverlay) {
     PlayStation* a = AddStation();
