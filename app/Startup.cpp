@@ -226,8 +226,11 @@ void StopApplication() {
         SystemThread::Dispose(app::masterThread);
         app::masterThread = nullptr;
     }
-    SystemThread::Dispose(network);
-    SystemThread::Dispose(system);
+    // A worker that had to be abandoned may still hold either pointer.
+    if (SystemThread::AbandonedCount() == 0) {
+        SystemThread::Dispose(network);
+        SystemThread::Dispose(system);
+    }
     if (app::settings) {
         FlushSettings(*app::settings);
         delete app::settings;

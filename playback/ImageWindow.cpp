@@ -124,21 +124,25 @@ uint64_t ImageWindow::SetColorLayer(int mode, int alpha, int red, int green, int
     QSize size;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_lastRed = static_cast<uint8_t>(colour.red());
-        m_lastGreen = static_cast<uint8_t>(colour.green());
-        m_lastBlue = static_cast<uint8_t>(colour.blue());
         size = QSize(m_width, m_height);
     }
     QImage layer = FilledLayer(size, colour);
-    if (layer.isNull()) {
-        SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
-        return LayerGeneration();
-    }
     QImage oldImage;  // released after the lock
-    std::lock_guard<std::mutex> g(m_lock);
-    std::swap(m_colorLayer, layer);
-    std::swap(m_imageLayer, oldImage);
-    return ++m_generation;
+    {
+        // The colour and the layer it belongs to change together, so a fade
+        // step of this generation always fills with this colour.
+        std::lock_guard<std::mutex> g(m_lock);
+        m_lastRed = static_cast<uint8_t>(colour.red());
+        m_lastGreen = static_cast<uint8_t>(colour.green());
+        m_lastBlue = static_cast<uint8_t>(colour.blue());
+        if (!layer.isNull()) {
+            std::swap(m_colorLayer, layer);
+            std::swap(m_imageLayer, oldImage);
+            return ++m_generation;
+        }
+    }
+    SystemLog(QtWarningMsg, "Error calling CreateDIBSection()");
+    return kNoGeneration;
 }
 
 bool ImageWindow::SetFadeLevel(int level, uint64_t generation) {

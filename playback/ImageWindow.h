@@ -63,11 +63,14 @@ class ImageWindow {
     // nothing once another change came in between: a `clear` or an `image`
     // arriving while a step is on its way is not undone by that step.
     uint64_t LayerGeneration() const;
+    // A generation no layers ever have.
+    static constexpr uint64_t kNoGeneration = 0;
 
     // Colour layer of the overlay's size filled with (red, green, blue, a),
     // a = alpha in mode 1, 255 in mode 3, 0 otherwise; drops the image layer.
-    // Returns the layer generation it began (the current one, with the layers
-    // unchanged, when the layer cannot be allocated).
+    // Returns the layer generation it began, or kNoGeneration with the
+    // layers unchanged when the layer cannot be allocated (a fade's steps
+    // then change nothing).
     uint64_t SetColorLayer(int mode, int alpha, int red, int green, int blue);
     // Colour layer of the last colour at opacity `level` (colour fades); the
     // image layer stays. Nothing (false) when the layers are no longer of
@@ -130,7 +133,7 @@ class ImageWindow {
     uint8_t m_lastRed = 0;      // guarded by m_lock
     uint8_t m_lastGreen = 0;    // guarded by m_lock
     uint8_t m_lastBlue = 0;     // guarded by m_lock
-    uint64_t m_generation = 0;  // guarded by m_lock: see LayerGeneration()
+    uint64_t m_generation = 1;  // guarded by m_lock: see LayerGeneration()
     uint64_t m_renderSeq = 0;   // guarded by m_lock: renders begun
     uint64_t m_shownSeq = 0;    // guarded by m_lock: newest render handed over
     QImage m_picture;           // guarded by m_lock: the picture handed over last

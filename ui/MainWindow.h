@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/Settings.h"
 #include "platform/MountWatcher.h"
 
 class LogWindow;

@@ -9,6 +9,7 @@
 
 #include "app/Globals.h"
 #include "app/LogWindow.h"
+#include "app/Settings.h"
 #include "playback/PlayStation.h"
 #include "ui/MainWindow.h"
 #include "ui/StationRequests.h"

@@ -11,6 +11,7 @@
 
 #include "app/Globals.h"
 #include "app/LogWindow.h"
+#include "app/Settings.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "ui/AppFont.h"
@@ -126,6 +127,8 @@ void MainWindow::Exit() {
     if (m_exited)
         return;
     if (!m_closing && !ConfirmUnsavedScript())
+        return;
+    if (m_exited)  // a forced exit came while the question was open
         return;
     m_closing = true;
     m_exited = true;

@@ -214,6 +214,15 @@ TEST(RebootCountdown, TheRebootRequestIsAPlainCallThatAcceptsOnlyAReply) {
     FakeLogind logind;
     logind.moveToThread(&serviceThread);
     serviceThread.start();
+    // Also when an assertion ends the test early: a running QThread must
+    // not be destroyed.
+    struct StopService {
+        QThread& thread;
+        ~StopService() {
+            thread.quit();
+            thread.wait();
+        }
+    } stopService{serviceThread};
     QDBusConnection service = QDBusConnection::connectToBus(bus.Address(), "quilvane-test-logind");
     QDBusConnection client = QDBusConnection::connectToBus(bus.Address(), "quilvane-test-client");
     ASSERT_TRUE(service.isConnected() && client.isConnected());

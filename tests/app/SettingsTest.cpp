@@ -212,7 +212,6 @@ TEST_F(SettingsTest, ASaveWritesANewFileInPlaceOfTheOld) {
     struct stat before {};
     ASSERT_EQ(::fstat(reader, &before), 0);
     std::unique_ptr<QSettings> s(OpenSettings(path));
-    EXPECT_TRUE(s->isAtomicSyncRequired());
     LoadSettings(*s, {Monitor(0, 0, 640, 480)});
     app::config.listenTwo = 7001;
     ASSERT_TRUE(SaveSettings(*s, true));

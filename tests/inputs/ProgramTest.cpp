@@ -139,6 +139,9 @@ TEST_F(ProgramPorts, BadInputGetsADefinedReply) {
 // it settles for two rounds and a second before four more rounds may add no
 // more than a little: a leak of even 40 bytes a datagram would show.
 TEST(ProgramBadInput, DoesNotGrowMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine";
+#endif
     ProgramInstance::Options options;
     options.application["LogDebug"] = "false";
     ProgramInstance program(options);

@@ -180,6 +180,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, FadeStepAfterAChange,
                          ::testing::Values(Interruption::Clear, Interruption::Image,
                                            Interruption::Colour));
 
+// A colour layer that cannot be made begins no generation: the steps of a
+// fade that began with it leave the layers alone.
+TEST(OverlayWithoutPixels, ColourFadeThatCouldNotBeginChangesNothing) {
+    PlaybackLog log;
+    ScreenSurface surface{QStringLiteral("Empty")};
+    ImageWindow overlay{&surface, 0, 0};
+    const uint64_t before = overlay.LayerGeneration();
+    EXPECT_EQ(overlay.SetColorLayer(ImageWindow::kColorOpaque, 0, 10, 20, 30),
+              ImageWindow::kNoGeneration);
+    EXPECT_EQ(overlay.LayerGeneration(), before);
+    EXPECT_FALSE(overlay.SetFadeLevel(128, ImageWindow::kNoGeneration));
+    EXPECT_FALSE(overlay.HasColorLayer());
+}
+
 TEST_F(Overlay, SmallImageIsStretchedAndItsTransparencyShowsTheVideo) {
     overlay.SetColorLayer(ImageWindow::kColorAlpha, 255, 255, 0, 0);
     ASSERT_TRUE(overlay.SetImageLayer(HalfGreen()));

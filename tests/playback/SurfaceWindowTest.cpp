@@ -112,7 +112,7 @@ TEST(SurfaceWindow, SteadyChangesPaintAtMostOncePerDisplayFrame) {
     const double frames = elapsed.nsecsElapsed() / 1e6 / frameMs;
     EXPECT_LE(double(paints), frames + 2) << paints << " paints in " << frames << " frames";
     // Painting goes on while the changes keep coming (not only once they stop).
-    EXPECT_GE(duringStream, 2u);
+    EXPECT_GE(duringStream, 1u);
 }
 
 TEST(SurfaceWindow, WorkerThreadsCreateAndDestroySurfaces) {

@@ -331,6 +331,10 @@ TEST_F(EngineTest, TightLoopStaysResponsive) {
         QString name = FreshName("loop");
         int from = log->entries.size();
         int stopped = window->CountNotices(kStopped, 0);
+        // Whatever happens below, later tests log to the recorder again.
+        struct LogBack {
+            ~LogBack() { logcore::SetLogWindow(log); }
+        } logBack;
         if (!logging)
             logcore::SetLogWindow(nullptr);
         uint64_t before = system->StatementsRun();

@@ -123,7 +123,7 @@ TEST_F(ScriptRunTest, EnginesWakeOnTheEventsStationsRaise) {
          nullptr},
         {"fade-end",
          1,
-         {"fadeout black 25 20", "WAIT FADER @", "VAR N", "INC N"},
+         {"fadeout black 5 20", "WAIT FADER @", "VAR N", "INC N"},
          "Script wait fader(1): ",
          "EVENT 3 1",
          "Script continue(FADER=1): ",

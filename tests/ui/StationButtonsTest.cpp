@@ -62,6 +62,14 @@ class StationButtons : public UiTest {
         }
         return systemEngine;
     }
+    // Runs `f` on station's screen engine, or on the system engine.
+    template <typename F>
+    void OnEngine(PlayStation* station, bool screen, F f) {
+        if (screen)
+            station->WithScriptEngine(f);
+        else
+            f(SystemEngine());
+    }
     std::vector<PlayStation*> stations;
     ScriptThread* systemEngine = nullptr;
 };
@@ -71,26 +79,20 @@ class StationButtons : public UiTest {
 // loops runs any more (the next script is the only one that does).
 TEST_F(StationButtons, StopAllScriptsEndsLoopsOnEveryEngine) {
     PlayStation* a = AddStation();
-    // Statements run and statements loaded, of the system engine and of a's.
+    // Statements loaded and statements run, of the system engine and of a's.
+    // Read in that order: once no script is loaded, the count read after it
+    // is final.
     auto counts = [&](uint64_t& run, int& loaded, bool screen) {
-        const auto read = [&](ScriptThread* e) {
-            run = e->StatementsRun();
+        OnEngine(a, screen, [&](ScriptThread* e) {
             loaded = e->StatementCount();
-        };
-        if (screen)
-            a->WithScriptEngine(read);
-        else
-            read(SystemEngine());
+            run = e->StatementsRun();
+        });
     };
     for (bool screen : {false, true}) {
         bool started = false;
-        const auto start = [&](ScriptThread* e) {
+        OnEngine(a, screen, [&](ScriptThread* e) {
             started = e->StartFromLines({":A", "JUMP A"}, "spin", false);
-        };
-        if (screen)
-            a->WithScriptEngine(start);
-        else
-            start(SystemEngine());
+        });
         ASSERT_TRUE(started);
     }
     uint64_t run = 0;
@@ -111,13 +113,8 @@ TEST_F(StationButtons, StopAllScriptsEndsLoopsOnEveryEngine) {
         const uint64_t stopped = run;
         // A script of one statement: only it runs from here on.
         bool started = false;
-        const auto start = [&](ScriptThread* e) {
-            started = e->StartFromLines({"EXIT"}, "after", false);
-        };
-        if (screen)
-            a->WithScriptEngine(start);
-        else
-            start(SystemEngine());
+        OnEngine(a, screen,
+                 [&](ScriptThread* e) { started = e->StartFromLines({"EXIT"}, "after", false); });
         ASSERT_TRUE(started);
         ASSERT_TRUE(WaitUntil([&] {
             counts(run, loaded, screen);
