@@ -162,8 +162,7 @@ void PaintRate(ScreenSurface& surface) {
     wait.start();
     while (surface.PaintCount() == 0 && wait.elapsed() < 5000) Pump(5);
     Pump(100);
-    const double hz = surface.Window()->screen()->refreshRate();
-    const double frameMs = 1000.0 / (hz >= 1.0 ? hz : 60.0);
+    const double frameMs = FrameIntervalNs(surface.Window()->screen()) / 1e6;
     std::printf("display frame: %.2f ms\n", frameMs);
 
     QImage overlays[2] = {QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied),

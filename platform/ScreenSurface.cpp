@@ -37,19 +37,17 @@ struct SurfaceCore {
     std::atomic<bool> hasObserver{false};
 };
 
-namespace {
-
-// Positions are kept where QRect's int arithmetic cannot overflow.
-constexpr int kMaxPosition = 1 << 24;
-
-// One refresh interval of the screen the window is on; 60 Hz when the
-// platform does not know the rate.
 int64_t FrameIntervalNs(const QScreen* screen) {
     double hz = screen ? screen->refreshRate() : 0.0;
     if (!(hz >= 1.0))
         hz = 60.0;
     return static_cast<int64_t>(std::llround(1e9 / hz));
 }
+
+namespace {
+
+// Positions are kept where QRect's int arithmetic cannot overflow.
+constexpr int kMaxPosition = 1 << 24;
 
 class SurfaceWindow final : public QRasterWindow {
   public:

@@ -24,6 +24,7 @@
 #include <memory>
 
 class QPainter;
+class QScreen;
 class VideoPicture;
 class QWindow;
 struct SurfaceCore;
@@ -43,6 +44,10 @@ constexpr int Unset = 9999;  // not yet stacked: the next restack is a full one
 // gigabytes.
 constexpr int kMaxSurfaceSide = 16384;
 constexpr int64_t kMaxSurfacePixels = 7680LL * 4320;
+
+// One refresh interval of `screen` in nanoseconds (a window paints at most
+// once per interval); 60 Hz when the platform does not know the rate.
+int64_t FrameIntervalNs(const QScreen* screen);
 
 // The largest size within both limits, keeping the aspect ratio when the
 // pixel count has to shrink. Sizes within the limits are returned unchanged.

@@ -87,7 +87,7 @@ TEST(ProgramCommands, RepliesOverUdpOnBothPorts) {
         R"(VOLUME=20 LOOP=1 SYNC=0\r\n$)");
     while (!playing.match(status = StatusOf(client, ports[2], "status")).hasMatch() &&
            t.elapsed() < 5000)
-        program.WaitForLine(QStringLiteral("\x01"), 50);
+        program.Wait(50);
     EXPECT_TRUE(playing.match(status).hasMatch()) << status.toStdString();
 
     EXPECT_EQ(StatusOf(client, ports[1], "stop screen=2"), "[OK] stop screen=2\r\n");

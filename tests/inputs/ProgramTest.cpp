@@ -53,7 +53,7 @@ class ProgramPorts : public ::testing::Test {
         while (program->CountLines(text) < count) {
             if (t.elapsed() > 5000)
                 return false;
-            program->WaitForLine(QStringLiteral("\x01"), 20);  // pumps the output
+            program->Wait(20);
         }
         return program->CountLines(text) == count;
     }
@@ -159,7 +159,7 @@ TEST(ProgramBadInput, DoesNotGrowMemory) {
         return true;
     };
     ASSERT_TRUE(round() && round());
-    program.WaitForLine(QStringLiteral("\x01"), 1000);
+    program.Wait(1000);
     const long settled = ResidentKb(program.Pid());
     ASSERT_GT(settled, 0);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(round()) << i;

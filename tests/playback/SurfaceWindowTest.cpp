@@ -63,12 +63,6 @@ TEST(SurfaceWindow, FramelessToolWindowAboveOthersOnlyInKiosk) {
     EXPECT_TRUE(PumpUntil([&] { return !window->isVisible(); }));
 }
 
-// One refresh interval of the window's screen, 60 Hz when it is unknown.
-double FrameMs(QWindow* window) {
-    const double hz = window->screen()->refreshRate();
-    return 1000.0 / (hz >= 1.0 ? hz : 60.0);
-}
-
 TEST(SurfaceWindow, SteadyChangesPaintAtMostOncePerDisplayFrame) {
     ScreenSurface surface;
     surface.SetGeometry(QRect(0, 0, 160, 120));
@@ -77,7 +71,7 @@ TEST(SurfaceWindow, SteadyChangesPaintAtMostOncePerDisplayFrame) {
     ASSERT_TRUE(PumpUntil([&] { return Painted(surface); }));
     PumpFor(50);
     QWindow* window = surface.Window();
-    const double frameMs = FrameMs(window);
+    const double frameMs = FrameIntervalNs(window->screen()) / 1e6;
 
     QImage overlays[2] = {QImage(160, 120, QImage::Format_ARGB32_Premultiplied),
                           QImage(160, 120, QImage::Format_ARGB32_Premultiplied)};

@@ -47,7 +47,7 @@ bool StatusShows(ProgramInstance& program, const UdpClient& client, int port,
     while (!Ask(client, port, "status").contains(part)) {
         if (t.elapsed() > 5000)
             return false;
-        program.WaitForLine(QStringLiteral("\x01"), 50);
+        program.Wait(50);
     }
     return true;
 }
@@ -57,8 +57,7 @@ qsizetype WaitAfter(ProgramInstance& program, const QString& text, qsizetype fro
     QElapsedTimer t;
     t.start();
     qsizetype at = -1;
-    while ((at = After(program, text, from)) < 0 && t.elapsed() < 10000)
-        program.WaitForLine(QStringLiteral("\x01"), 50);
+    while ((at = After(program, text, from)) < 0 && t.elapsed() < 10000) program.Wait(50);
     return at;
 }
 
@@ -132,7 +131,7 @@ TEST(ProgramScripts, LoopWithoutSleepLeavesTheProgramAnsweringAndEndsOnTerminate
         EXPECT_EQ(Ask(client, one, "trigger 5"), "[OK] trigger 5\r\n");
         for (int i = 0; i < 5 && !played; ++i) {
             played = Ask(client, one, "status").contains("FILE={a.mp4} ");
-            program.WaitForLine(QStringLiteral("\x01"), 20);
+            program.Wait(20);
         }
     }
     ASSERT_TRUE(played) << "the waiting script was not woken";

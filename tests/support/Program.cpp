@@ -139,6 +139,13 @@ bool ProgramInstance::WaitForLine(const QString& text, int timeoutMs) {
     }
 }
 
+void ProgramInstance::Wait(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms && Running()) Pump();
+    m_output += m_process.readAllStandardError();
+}
+
 int ProgramInstance::CountLines(const QString& text) {
     m_output += m_process.readAllStandardError();
     return static_cast<int>(m_output.count(text.toUtf8()));

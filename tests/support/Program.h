@@ -32,6 +32,8 @@ class ProgramInstance {
     bool Start(const QString& readyLine = QStringLiteral("System thread starting: Network"),
                int timeoutMs = 20000);
     bool WaitForLine(const QString& text, int timeoutMs = 10000);
+    // Keeps reading the program's output for `ms` (a pause that loses nothing).
+    void Wait(int ms);
     // Number of log lines containing `text`.
     int CountLines(const QString& text);
     QString Output();  // everything written to standard error so far
