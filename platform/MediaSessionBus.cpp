@@ -61,8 +61,12 @@ bool AudioServerAvailable() {
 
 // Thunks with the exact signatures GStreamer calls.
 struct SessionCallbacks {
+    // A sync handler that drops a message owns it and must free it: a
+    // message refers to the element that posted it, so one left alive keeps
+    // that element and, through its parents, the whole pipeline.
     static GstBusSyncReply BusSync(GstBus*, GstMessage* message, gpointer self) {
         static_cast<MediaSession*>(self)->HandleBusMessage(message);
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer self) {
@@ -94,6 +98,9 @@ void MediaSession::InstallBusHandler(GstElement* pipeline) {
 void MediaSession::RemoveBusHandler(GstElement* pipeline) {
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    // Nothing reads this bus any more: a flushing bus frees what is queued
+    // (messages posted before the handler was installed) and whatever comes.
+    gst_bus_set_flushing(bus, TRUE);
     gst_object_unref(bus);
 }
 
