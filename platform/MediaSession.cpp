@@ -94,33 +94,14 @@ bool MediaSession::Open(const QString& file, const QString& audioDevice, Time st
     return true;
 }
 
-GstElement* MediaSession::MakeAudioSink(const QString& audioDevice, QString* text) {
-    GstElement* sink = nullptr;
-    if (!audioDevice.isEmpty() || AudioServerAvailable()) {
-        sink = gst_element_factory_make("pulsesink", nullptr);
-        if (sink && !audioDevice.isEmpty())
-            g_object_set(sink, "device", audioDevice.toUtf8().constData(), nullptr);
-        if (sink)
-            g_object_set(sink, "client-name", m_name.toUtf8().constData(), nullptr);
-    } else {
-        // No audio server on this machine: the sound is consumed in time and discarded.
-        sink = gst_element_factory_make("fakesink", nullptr);
-        if (sink)
-            g_object_set(sink, "sync", TRUE, nullptr);
-    }
-    if (!sink)
-        *text = QStringLiteral("the audio output element is not installed");
-    return sink;
-}
-
 bool MediaSession::BuildPlaybin(const QString& file, const QString& audioDevice, QString* text) {
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
     GstElement* video = MakeVideoSink();
-    GstElement* audio = MakeAudioSink(audioDevice, text);
+    m_audio = std::make_unique<AudioOutput>(audioDevice, m_name);
+    GstElement* audio = m_audio->Element();
     if (!playbin || !video || !audio) {
-        if (text->isEmpty())
-            *text = QStringLiteral("playbin or appsink is not installed");
-        for (GstElement* e : {playbin, video, audio})
+        *text = QStringLiteral("playbin, appsink or fakesink is not installed");
+        for (GstElement* e : {playbin, video})
             if (e)
                 gst_object_unref(gst_object_ref_sink(e));
         return false;
@@ -134,11 +115,9 @@ bool MediaSession::BuildPlaybin(const QString& file, const QString& audioDevice,
             g_error_free(error);
         gst_object_unref(gst_object_ref_sink(playbin));
         gst_object_unref(gst_object_ref_sink(video));
-        gst_object_unref(gst_object_ref_sink(audio));
         return false;
     }
     m_videoSink = video;
-    m_audioSink = audio;
     g_object_set(playbin, "uri", uri, "video-sink", video, "audio-sink", audio, "flags",
                  kPlaybinFlags, nullptr);
     g_free(uri);
@@ -173,7 +152,6 @@ bool MediaSession::SeekTo(Time position, bool flush) {
     GstElement* p = m_pipeline;
     if (!p)
         return false;
-    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
     int flags = GST_SEEK_FLAG_ACCURATE;
     if (flush)
         flags |= GST_SEEK_FLAG_FLUSH;
@@ -208,6 +186,7 @@ bool MediaSession::EnsurePaused() {
     const uint64_t now = ClockNow();
     m_runningNs = now > base ? now - base : 0;
     m_playing = false;
+    PublishTimeline();
     if (gst_element_set_state(p, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return false;
     // Let the sinks settle so that this state change's preroll is not taken
@@ -229,13 +208,13 @@ bool MediaSession::GoPlaying(uint64_t whenNs) {
         return false;
     m_playing = true;
     m_atPosition = false;
+    PublishTimeline();
     return true;
 }
 
 bool MediaSession::Start(Time position, uint64_t whenNs) {
     if (!m_pipeline)
         return false;
-    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
     if (m_capture)
         return GoPlaying(whenNs);
     if (position < 0) {
@@ -256,13 +235,13 @@ bool MediaSession::Start(Time position, uint64_t whenNs) {
     m_pending = Pending::Play;
     m_pendingWhen = whenNs;
     m_runningNs = 0;
+    PublishTimeline();
     return true;
 }
 
 bool MediaSession::Hold(Time position) {
     if (!m_pipeline)
         return false;
-    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
     if (m_capture || (m_pending == Pending::None && m_atPosition && m_heldPosition == position)) {
         Queue({EventType::Paused});
         return true;
@@ -271,6 +250,7 @@ bool MediaSession::Hold(Time position) {
         return false;
     m_pending = Pending::Hold;
     m_runningNs = 0;
+    PublishTimeline();
     return true;
 }
 
@@ -278,7 +258,13 @@ bool MediaSession::Pause() {
     GstElement* p = m_pipeline;
     if (!p)
         return false;
-    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
+    if (m_pending == Pending::Play) {
+        // A seek, a restart or a start elsewhere than at the beginning is
+        // still prerolling: it now holds where it lands instead of playing
+        // (Paused follows when it is there), and a resume plays from there.
+        m_pending = Pending::Hold;
+        return true;
+    }
     if (!m_playing) {
         Queue({EventType::Paused});
         return true;
@@ -287,6 +273,7 @@ bool MediaSession::Pause() {
     const uint64_t now = ClockNow();
     m_runningNs = now > base ? now - base : 0;
     m_playing = false;
+    PublishTimeline();
     m_seekSerial = m_asyncSerial.load();
     GstStateChangeReturn r = gst_element_set_state(p, GST_STATE_PAUSED);
     if (r == GST_STATE_CHANGE_FAILURE)
@@ -304,9 +291,9 @@ bool MediaSession::Stop() {
     GstElement* p = m_pipeline;
     if (!p)
         return false;
-    m_positionEpoch.fetch_add(1);  // the position moves: no reused answer
     m_pending = Pending::None;
     m_playing = false;
+    PublishTimeline();
     gst_element_set_state(p, GST_STATE_READY);
     Queue({EventType::Stopped});
     return true;
@@ -319,9 +306,12 @@ void MediaSession::Close() {
     m_closed = true;
     m_pending = Pending::None;
     m_playing = false;
+    PublishTimeline();
     // NULL joins every streaming thread: no callback runs after this.
     gst_element_set_state(p, GST_STATE_NULL);
     RemoveBusHandler(p);
+    if (m_audio)
+        m_audio->Shutdown();
     if (const uint64_t dropped = FramesDropped())
         SystemLog(QtWarningMsg, "%1 dropped %2 video frames that came too late", m_name, dropped);
     Queue({EventType::Closed});
@@ -343,31 +333,36 @@ Time MediaSession::Duration() const {
 }
 
 Time MediaSession::Position() const {
-    GstElement* p = m_pipeline;
-    if (!p)
-        return 0;
-    const uint64_t epoch = m_positionEpoch.load();
-    const uint64_t now =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count());
-    gint64 ns = -1;
+    Timeline t;
     {
-        std::lock_guard<std::mutex> g(m_positionLock);
-        if (m_positionOf == epoch && now - m_positionAt < kPositionReuseNs)
-            ns = m_positionNs;
+        std::lock_guard<std::mutex> g(m_timelineLock);
+        t = m_timeline;
     }
-    if (ns < 0) {
-        if (!gst_element_query_position(p, GST_FORMAT_TIME, &ns))
-            ns = -1;
-        std::lock_guard<std::mutex> g(m_positionLock);
-        m_positionOf = epoch;
-        m_positionAt = now;
-        m_positionNs = ns;
+    uint64_t running = t.runningNs;
+    if (t.playing) {
+        const uint64_t now = ClockNow();
+        running = now > t.baseNs ? now - t.baseNs : 0;  // before the first frame: still there
     }
-    if (ns < 0)
-        return 0;
-    return std::max<Time>(ns / kNsPerUnit - m_start, 0);
+    Time position = t.origin + static_cast<Time>(running / kNsPerUnit);
+    if (t.length > 0 && position >= t.length)
+        position = t.loop ? position % t.length : t.length;
+    return std::max<Time>(position, 0);
+}
+
+// Owner thread: what Position() computes from, after every change of where
+// or whether the pipeline plays.
+void MediaSession::PublishTimeline() {
+    Timeline t;
+    GstElement* p = m_pipeline;
+    t.playing = m_playing && p;
+    t.baseNs = t.playing ? gst_element_get_base_time(p) : 0;
+    t.runningNs = m_runningNs;
+    t.origin = std::max<Time>(m_heldPosition, 0);
+    const Time stop = m_end > 0 ? m_end : m_duration.load();
+    t.length = stop > m_start ? stop - m_start : 0;
+    t.loop = m_loop;
+    std::lock_guard<std::mutex> g(m_timelineLock);
+    m_timeline = t;
 }
 
 QSize MediaSession::VideoSize() const {
@@ -416,6 +411,10 @@ std::vector<SessionEvent> MediaSession::TakeEvents() {
             case RawEvent::Direct:
                 out.push_back(e.event);
                 break;
+            case RawEvent::AudioFailed:
+                if (m_audio && !m_closed)
+                    m_audio->Recover();
+                break;
         }
     }
     return out;
@@ -438,6 +437,7 @@ void MediaSession::OnAsyncDone(std::vector<SessionEvent>& out) {
             m_atPosition = m_start == 0 && m_end == 0 && !m_loop;
             m_heldPosition = 0;
             m_runningNs = 0;
+            PublishTimeline();
             out.push_back({EventType::TopologyReady});
             break;
         }

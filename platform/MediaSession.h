@@ -2,15 +2,19 @@
 // One media session: one GStreamer pipeline that plays one file (or one V4L2
 // capture device) into a video frame sink and an audio output.
 //
-// Pipeline: playbin with an appsink for video (BGRx frames, wrapped as
-// QImage::Format_RGB32 without a copy; the buffer is unmapped when the last
-// image referring to it dies) and pulsesink for audio (device = the screen's
-// sink name, or the default sink). A file name beginning with "/dev/video"
-// opens that device: v4l2src ! videoconvert ! videoscale ! appsink.
+// Pipeline: playbin with an appsink for video (decoded frames handed over as
+// they are, see VideoPicture) and an AudioOutput for the sound (the screen's
+// sink of the sound server, the default sink when that one does not exist,
+// or a stand-in that keeps time and discards the sound when the server
+// cannot be used). A file name beginning with "/dev/video" opens that
+// device: v4l2src ! videoconvert ! videoscale ! appsink.
 //
 // Clock: every session runs on the process's monotonic system clock with the
 // pipeline's start time NONE, so base times are ours to set: two sessions
-// given the same "when" present their first frames at the same instant.
+// given the same "when" present their first frames at the same instant. The
+// position is read from that clock too (running time since the last seek,
+// plus where that seek went), so a file without pictures has a clock that
+// runs like any other, whatever its sound output buffers.
 //
 // Threads: every operation except Position(), Duration() and the frame
 // callbacks runs on the owner's thread (the station). Bus messages are
@@ -31,6 +35,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/AudioOutput.h"
 #include "platform/VideoPicture.h"
 
 typedef struct _GstElement GstElement;
@@ -56,7 +61,6 @@ constexpr uint32_t kErrStateChange = 0xA0000002u;    // a state change failed wi
 constexpr uint32_t kErrSeek = 0xA0000003u;           // the pipeline refused a seek
 constexpr uint32_t kErrOpenTimeout = 0xA0000004u;    // the file did not open within the limit
 constexpr uint32_t kErrNotFound = 0xA0030003u;       // the file does not exist or is unreadable
-constexpr uint32_t kErrNoAudioDevice = 0xA0030003u;  // the audio sink does not exist (same code)
 uint32_t ErrorCode(uint32_t gstDomainIndex, int code);
 
 enum class EventType {
@@ -75,9 +79,8 @@ struct SessionEvent {
         : type(t), code(c), text(std::move(x)) {}
     EventType type = EventType::Failed;
     uint32_t code = 0;       // Failed: our error code
-    QString text;            // Failed: GStreamer's message and debug text
-    bool audioSink = false;  // Failed: raised by the audio output
-    uint64_t clockNs = 0;    // clock time when the bus message was posted
+    QString text;          // Failed: GStreamer's message and debug text
+    uint64_t clockNs = 0;  // clock time when the bus message was posted
 };
 
 class MediaSession {
@@ -113,7 +116,8 @@ class MediaSession {
     bool Start(Time position, uint64_t whenNs = 0);
     // Prerolls paused at `position` (Paused follows).
     bool Hold(Time position);
-    bool Pause();  // Paused follows
+    // Paused follows; a start still prerolling holds where it lands instead.
+    bool Pause();
     bool Stop();   // Stopped follows
     void Close();  // Closed follows; the pipeline is gone afterwards
     // Video frames dropped because they came too late, so far.
@@ -127,7 +131,11 @@ class MediaSession {
 
     // Any thread.
     Time Duration() const;
-    Time Position() const;  // relative to the media start; 0 when unknown
+    // Relative to the media start, from the clock: frozen while paused or
+    // prerolling, wrapped at a loop's end, never past the end of the file.
+    Time Position() const;
+    // The sound is being discarded (its output could not be used).
+    bool SoundDiscarded() const { return m_audio && m_audio->Discarding(); }
     QSize VideoSize() const;
     bool HasVideo() const { return m_hasVideo.load(); }
 
@@ -146,7 +154,9 @@ class MediaSession {
   private:
     enum class Pending { None, Open, Play, Hold, Pause };
     struct RawEvent {
-        enum Kind { AsyncDone, Eos, SegmentDone, Error, Direct } kind;
+        // AudioFailed: the sound output failed; the session replaces it and
+        // plays on (no event for the player).
+        enum Kind { AsyncDone, Eos, SegmentDone, Error, Direct, AudioFailed } kind;
         uint64_t serial = 0;
         SessionEvent event;
     };
@@ -154,12 +164,12 @@ class MediaSession {
     bool BuildPlaybin(const QString& file, const QString& audioDevice, QString* text);
     bool BuildCapture(const QString& device, QString* text);
     GstElement* MakeVideoSink();
-    GstElement* MakeAudioSink(const QString& audioDevice, QString* text);
     bool SeekTo(Time position, bool flush);
     bool EnsurePaused();
     bool GoPlaying(uint64_t whenNs);
     void Queue(const SessionEvent& event);
     void OnAsyncDone(std::vector<SessionEvent>& out);
+    void PublishTimeline();
 
     // Streaming-thread side (MediaSessionBus.cpp).
     friend struct SessionCallbacks;
@@ -183,7 +193,10 @@ class MediaSession {
     // Set by the owner before the pipeline runs, read by bus messages on
     // streaming threads.
     std::atomic<GstElement*> m_videoSink{nullptr};
-    std::atomic<GstElement*> m_audioSink{nullptr};
+    // Made by Open on the owner thread before the pipeline runs and kept
+    // until the destructor (after the pipeline has stopped): streaming
+    // threads use it without a lock.
+    std::unique_ptr<AudioOutput> m_audio;
     // Owner thread only.
     bool m_capture = false;
     Time m_start = 0;  // media start, 100 ns
@@ -215,17 +228,18 @@ class MediaSession {
     // decoder (bus messages on streaming threads); logged when closing.
     std::atomic<uint64_t> m_sinkDropped{0};
     std::atomic<uint64_t> m_decoderDropped{0};
-    // Position() reuses a query for kPositionReuseNs: a controller polling
-    // status thousands of times a second would otherwise send a position
-    // query through the whole pipeline (both sinks and their locks) for each
-    // poll. Every operation that moves the position bumps m_positionEpoch,
-    // so a reused answer is never older than the last such operation.
-    static constexpr uint64_t kPositionReuseNs = 2000000;
-    std::atomic<uint64_t> m_positionEpoch{0};
-    mutable std::mutex m_positionLock;
-    mutable uint64_t m_positionAt = 0;      // guarded by m_positionLock; steady clock ns
-    mutable uint64_t m_positionOf = ~0ull;  // guarded; the epoch it belongs to
-    mutable int64_t m_positionNs = 0;       // guarded; the pipeline's answer
+    // The presentation clock as Position() reads it; the owner publishes it
+    // after every change of where or whether the pipeline plays.
+    struct Timeline {
+        bool playing = false;
+        uint64_t baseNs = 0;     // base time while playing
+        uint64_t runningNs = 0;  // running time where it stands while not playing
+        Time origin = 0;         // position at running time 0 (where the last seek went)
+        Time length = 0;         // media start to stop; 0 = not known
+        bool loop = false;       // positions wrap at `length`
+    };
+    mutable std::mutex m_timelineLock;
+    Timeline m_timeline;  // guarded by m_timelineLock
     // Stop of the looping segment in stream ns (-1 = not looping): every
     // round after the first is placed at the previous round's end.
     std::atomic<int64_t> m_loopStopNs{-1};
@@ -242,9 +256,5 @@ class MediaSession {
 // True when the audio server has a sink of that name. The names seen are
 // cached; an unknown name asks the server again (sinks come and go).
 bool AudioSinkExists(const QString& sinkName);
-
-// True when a PulseAudio (or PipeWire-pulse) server can be reached: then
-// the default output is the server's default sink, else sound is discarded.
-bool AudioServerAvailable();
 
 }  // namespace media

@@ -3,10 +3,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <QByteArray>
 #include <QSet>
 #include <mutex>
 #include <string>
@@ -29,10 +26,6 @@ uint32_t DomainIndex(GQuark domain) {
     return 0xF;
 }
 
-bool IsSocket(const QByteArray& path) {
-    struct stat st {};
-    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
 }  // namespace
 
 bool AudioSinkExists(const QString& sinkName) {
@@ -48,15 +41,6 @@ bool AudioSinkExists(const QString& sinkName) {
     std::lock_guard<std::mutex> g(lock);
     known = now;
     return known.contains(sinkName);
-}
-
-bool AudioServerAvailable() {
-    if (!qgetenv("PULSE_SERVER").isEmpty())
-        return true;
-    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        runtime = "/run/user/" + QByteArray::number(::getuid());
-    return IsSocket(runtime + "/pulse/native");
 }
 
 // Thunks with the exact signatures GStreamer calls.
@@ -112,9 +96,8 @@ void MediaSession::CountDropped(GstMessage* message) {
     gst_message_parse_qos_stats(message, &format, &processed, &dropped);
     if (format != GST_FORMAT_BUFFERS || dropped == static_cast<guint64>(-1))
         return;
-    GstElement* audio = m_audioSink;
-    if (audio && (GST_MESSAGE_SRC(message) == GST_OBJECT(audio) ||
-                  gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(audio))))
+    if (GstElement* audio = m_audio ? m_audio->Element() : nullptr;
+        audio && gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(audio)))
         return;
     std::atomic<uint64_t>& total = GST_MESSAGE_SRC(message) == GST_OBJECT(m_videoSink.load())
                                        ? m_sinkDropped
@@ -154,10 +137,12 @@ void MediaSession::HandleBusMessage(GstMessage* message) {
             raw.event.text = error ? QString::fromUtf8(error->message) : QString();
             if (debug && *debug)
                 raw.event.text += QStringLiteral(" [%1]").arg(QString::fromUtf8(debug));
-            GstElement* audio = m_audioSink;
-            raw.event.audioSink =
-                audio && (GST_MESSAGE_SRC(message) == GST_OBJECT(audio) ||
-                          gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(audio)));
+            // The sound output's own failure: the output replaces itself and
+            // the file plays on without sound.
+            if (m_audio && m_audio->Owns(GST_MESSAGE_SRC(message))) {
+                m_audio->MarkFailed(error ? QString::fromUtf8(error->message) : QString());
+                raw.kind = RawEvent::AudioFailed;
+            }
             if (error)
                 g_error_free(error);
             g_free(debug);

@@ -89,12 +89,6 @@ uint32_t VideoPlayer::PlayVideoFile(const QString& file, const QString& audioEnd
         m_start = m_end = 0;
     }
 
-    if (!audioEndpoint.isEmpty() && !media::AudioSinkExists(audioEndpoint)) {
-        SystemLog(QtWarningMsg, "Error %1 setting audio endpoint(%2)<%3>",
-                  HexCode(media::kErrNoAudioDevice), audioEndpoint, m_name);
-        Fail(QStringLiteral("PlayVideoFile"), media::kErrNoAudioDevice);
-        return media::kErrNoAudioDevice;
-    }
     m_state = Opening;
     uint32_t code = 0;
     QString text;

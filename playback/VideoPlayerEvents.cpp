@@ -142,9 +142,6 @@ uint32_t VideoPlayer::OnSessionEnded() {
 }
 
 void VideoPlayer::OnFailed(const media::SessionEvent& event) {
-    if (event.audioSink && !m_audioEndpoint.isEmpty())
-        SystemLog(QtWarningMsg, "Error %1 setting audio endpoint(%2)<%3>", HexCode(event.code),
-                  m_audioEndpoint, m_name);
     SystemLog(QtDebugMsg, "Media session of %1 failed: %2", m_name, event.text);
     Fail(QStringLiteral("Invoke"), event.code);
 }

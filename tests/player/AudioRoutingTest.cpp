@@ -1,6 +1,9 @@
 // Where the sound goes: each screen's file plays on the screen's own audio
 // sink of a private PulseAudio server with two null sinks, recorded from the
-// sinks' monitors; a sink name that names no device fails the file.
+// sinks' monitors. Sound that cannot go where it should never costs the
+// picture: a sink name that names no device plays on the default sink, and a
+// server that goes away mid-file leaves the file playing to its end.
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <cstdlib>
 
@@ -10,6 +13,8 @@
 
 namespace {
 const QList<int> kTones = {440, 660, 880, 1000};
+const QColor kRed = clips::Red2s().colour;
+const QColor kBlue = clips::Blue3s().colour;
 
 class AudioRoutingTest : public StationTest {
   protected:
@@ -56,16 +61,62 @@ TEST_F(AudioRoutingTest, EachScreenSoundsOnlyOnItsOwnSink) {
     EXPECT_EQ(sinkrec::DominantFrequency(Record("speakers_b", 400), kTones), 1000);
 }
 
-TEST_F(AudioRoutingTest, UnknownSinkFailsTheFileAndIsLogged) {
+TEST_F(AudioRoutingTest, UnknownSinkPlaysOnTheDefaultSinkWithAWarning) {
     PlayStation* s = AddStation("no_such_sink");
-    PlayNow(s, Clip(clips::Red2s()));
-    ASSERT_TRUE(log->WaitFor("FAIL STATE[0]:0 STATE[1]:0", 5000))
-        << log->Texts().join('\n').toStdString();
-    const QStringList lines = log->Lines();
-    EXPECT_GE(lines.indexOf(QRegularExpression("^WARN\\|Error 0x[0-9A-F]{8} setting audio "
-                                               "endpoint\\(no_such_sink\\)<Screen 1 Video 1>$")),
-              0)
-        << lines.join('\n').toStdString();
-    EXPECT_TRUE(s->Status().isClosed);
-    EXPECT_EQ(sinkrec::DominantFrequency(Record("speakers_a", 300), kTones), 0);
+    PlayNow(s, Clip(clips::Red2s()), 0, 0, 100, true);  // 440 Hz
+    ASSERT_TRUE(WaitForFrame(s, kRed, 5));
+    Pump(200);
+    double share = 0;
+    // The server's default sink is the first one it loaded.
+    EXPECT_EQ(sinkrec::DominantFrequency(Record("speakers_a", 600), kTones, &share), 440);
+    EXPECT_GT(share, 0.9);
+    EXPECT_EQ(log->Lines().filter(QRegularExpression(
+                  "^WARN\\|Audio output no_such_sink does not exist: playing on the default "
+                  "output<Screen 1 Video 1>$")).size(),
+              1)
+        << log->Lines().join('\n').toStdString();
+    EXPECT_EQ(log->Count("FAIL STATE"), 0);
+}
+
+TEST_F(AudioRoutingTest, ServerGoneMidFileLeavesThePictureToTheEnd) {
+    PlayStation* s = AddStation();
+    PlayNow(s, Clip(clips::Blue3s()));
+    ASSERT_TRUE(WaitForFrame(s, kBlue, 15, 40));
+    server->Kill();
+    // The picture goes on past the moment the sound died, to the end, and
+    // the end is the usual one: event VIDEO, the screen wiped.
+    EXPECT_TRUE(WaitForFrame(s, kBlue, 70, 89, 4000)) << log->Texts().join('\n').toStdString();
+    ASSERT_TRUE(log->WaitFor("EVENT 2 1", 4000)) << log->Texts().join('\n').toStdString();
+    EXPECT_EQ(log->Count("FAIL STATE"), 0);
+    const QStringList warnings =
+        log->Lines().filter(QRegularExpression("^WARN\\|Audio output \\(default\\) failed \\(.+\\): "
+                                               "playing without sound<Screen 1 Video 1>$"));
+    EXPECT_EQ(warnings.size(), 1) << log->Lines().join('\n').toStdString();
+}
+
+// A file without pictures has a clock that runs with the time. The sound
+// server takes sound in large blocks (a null sink in blocks of about two
+// seconds), so the position of the sound output itself stands still for a
+// second or more and then jumps; the station's clock does not.
+TEST_F(AudioRoutingTest, AFileWithoutPicturesHasAClockThatRuns) {
+    PlayStation* s = AddStation();
+    PlayNow(s, Clip(clips::Tone3s()));
+    ASSERT_TRUE(WaitUntil([&] { return s->Status().isPlaying; }));
+    EXPECT_TRUE(WaitUntil([&] { return s->GetLength() > 0; }, 2000));
+    EXPECT_NEAR(static_cast<double>(s->GetLength()), 3.0 * kSecond, 0.1 * kSecond);
+    const player::Time first = s->GetPosition();
+    QElapsedTimer t;
+    t.start();
+    player::Time last = first;
+    int moved = 0;
+    for (int i = 0; i < 10; ++i) {
+        Pump(100);
+        const player::Time now = s->GetPosition();
+        moved += now > last ? 1 : 0;
+        last = now;
+    }
+    EXPECT_EQ(moved, 10) << "the clock stood still";
+    // 100 ns units against wall-clock milliseconds, with slack for a slow machine.
+    EXPECT_NEAR(static_cast<double>(last - first), t.elapsed() * 10000.0, 0.25 * kSecond);
+    EXPECT_TRUE(log->WaitFor("EVENT 2 1", 4000));
 }

@@ -128,6 +128,50 @@ TEST_F(StationTest, SeekJumpsRestartGoesBackAndSeeksBeyondTheEndAreIgnored) {
     }
 }
 
+// A pause that comes while a seek or a restart is still prerolling holds
+// the picture where that start lands; a resume plays from there to the end,
+// which comes as usual. (Lost, the pause left the file playing while the
+// status said paused, and its end went unnoticed: no VIDEO event, a slot
+// that never freed.)
+struct PrerollPauseCase {
+    const char* name;
+    uint32_t request;        // seek or restart
+    player::Time to;         // where a seek goes
+    int heldLow, heldHigh;   // the frame held
+};
+
+class PrerollPauseTest : public StationTest,
+                         public ::testing::WithParamInterface<PrerollPauseCase> {};
+
+TEST_P(PrerollPauseTest, HoldsWhereTheStartLandsAndResumesToTheEnd) {
+    const PrerollPauseCase& c = GetParam();
+    PlayStation* s = AddStation();
+    PlayNow(s, Clip(clips::Blue3s()));
+    ASSERT_TRUE(WaitForFrame(s, kBlue, 20, 50));
+    // Both requests in the station's queue at once: the pause is handled
+    // before the start's preroll can have come back.
+    s->Post(c.request, static_cast<uint32_t>(c.to), static_cast<intptr_t>(c.to >> 32));
+    s->Post(stationmsg::Pause);
+    ASSERT_TRUE(WaitUntil([&] { return s->Status().isPaused; }));
+    ASSERT_TRUE(WaitForFrame(s, kBlue, c.heldLow, c.heldHigh, 2000)) << Shown(s).number;
+    const int held = Shown(s).number;
+    const player::Time at = s->GetPosition();
+    Pump(500);
+    EXPECT_EQ(Shown(s).number, held) << "the picture went on while paused";
+    EXPECT_EQ(s->GetPosition(), at);
+    EXPECT_TRUE(s->Status().isPaused);
+
+    s->Post(stationmsg::Resume);
+    ASSERT_TRUE(WaitUntil([&] { return s->Status().isClosed; }, 5000));
+    EXPECT_TRUE(log->WaitFor("EVENT 2 1", 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PrerollPauseTest,
+    ::testing::Values(PrerollPauseCase{"Seek", stationmsg::Seek, 2 * kSecond, 59, 62},
+                      PrerollPauseCase{"Restart", stationmsg::Restart, 0, 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct SegmentCase {
     const char* name;
     player::Time start, end;

@@ -35,9 +35,23 @@ class CacheLock {
     int m_fd = -1;
 };
 
+QString VideoEncoder(const ClipSpec& s) {
+    return s.webm ? QStringLiteral("vp8enc deadline=1 keyframe-max-dist=15 ! mux. ")
+                  : QStringLiteral(
+                        "x264enc speed-preset=ultrafast tune=zerolatency key-int-max=15 pass=quant "
+                        "quantizer=16 ! h264parse ! mux. ");
+}
+
+QString AudioEncoder(const ClipSpec& s) {
+    return s.webm ? QStringLiteral("vorbisenc ! mux. ")
+                  : QStringLiteral("voaacenc bitrate=96000 ! aacparse ! mux. ");
+}
+
 QString PipelineText(const ClipSpec& s, const QString& out) {
-    QString text =
-        QStringLiteral("mp4mux name=mux faststart=true ! filesink location=\"%1\" ").arg(out);
+    QString text = (s.webm ? QStringLiteral("webmmux name=mux ! filesink location=\"%1\" ")
+                           : QStringLiteral("mp4mux name=mux faststart=true ! filesink "
+                                            "location=\"%1\" "))
+                       .arg(out);
     const int n = s.frames;
     if (s.video && s.name.startsWith(QLatin1String("bench"))) {
         // Moving picture content, so decoding costs what real video costs.
@@ -53,22 +67,21 @@ QString PipelineText(const ClipSpec& s, const QString& out) {
     } else if (s.video) {
         text += QStringLiteral(
                     "appsrc name=v format=time caps=video/x-raw,format=BGRx,width=%1,height=%2,"
-                    "framerate=%3/1 ! videoconvert ! video/x-raw,format=I420 ! "
-                    "x264enc speed-preset=ultrafast tune=zerolatency key-int-max=15 pass=quant "
-                    "quantizer=16 ! h264parse ! mux. ")
+                    "framerate=%3/1 ! videoconvert ! video/x-raw,format=I420 ! ")
                     .arg(s.width)
                     .arg(s.height)
-                    .arg(s.fps);
+                    .arg(s.fps) +
+                VideoEncoder(s);
     }
     if (s.toneHz > 0) {
         const int samples = 48000 / s.fps;
         text += QStringLiteral(
                     "audiotestsrc num-buffers=%1 samplesperbuffer=%2 freq=%3 volume=0.5 ! "
-                    "audio/x-raw,rate=48000,channels=2 ! audioconvert ! voaacenc bitrate=96000 ! "
-                    "aacparse ! mux. ")
+                    "audio/x-raw,rate=48000,channels=2 ! audioconvert ! ")
                     .arg(n)
                     .arg(samples)
-                    .arg(s.toneHz);
+                    .arg(s.toneHz) +
+                AudioEncoder(s);
     }
     return text;
 }
@@ -229,6 +242,15 @@ ClipSpec Blue3s() {
 }
 ClipSpec ToneOnly() {
     return {"tone-only.mp4", 0, 0, 30, 30, 880, false, QColor()};
+}
+ClipSpec Tone3s() {
+    return {"tone-3s.mp4", 0, 0, 30, 90, 660, false, QColor()};
+}
+ClipSpec Purple1s() {
+    return {"purple-1s.webm", 160, 120, 30, 30, 440, true, QColor(150, 0, 150), true};
+}
+ClipSpec Silent1s() {
+    return {"silent-1s.mp4", 160, 120, 30, 30, 0, true, QColor(200, 200, 0)};
 }
 ClipSpec Big(int width, int height, int seconds) {
     return {QStringLiteral("bench-%1x%2-%3s.mp4").arg(width).arg(height).arg(seconds),

@@ -1,6 +1,7 @@
 #pragma once
 // Small media files made by the tests themselves (never downloaded): H.264
-// + AAC clips in MP4 whose frames carry their frame number as a row of
+// + AAC clips in MP4 (or VP8 + Vorbis in WebM) whose frames carry their
+// frame number as a row of
 // black/white blocks over a colour that names the clip, with a sine tone of
 // the clip's own frequency. Made once into a cache folder of the build tree
 // that every test program shares (guarded by a file lock, so parallel test
@@ -19,6 +20,7 @@ struct ClipSpec {
     int toneHz = 440;   // 0: no audio track
     bool video = true;  // false: audio only
     QColor colour{200, 0, 0};
+    bool webm = false;  // VP8 + Vorbis in WebM instead of H.264 + AAC in MP4
 };
 
 // What a frame shows, read back from a picture of it.
@@ -52,5 +54,8 @@ ClipSpec Red2s();                                  // 160x120, 60 frames, 440 Hz
 ClipSpec Green1s();                                // 30 frames, 1000 Hz, green
 ClipSpec Blue3s();                                 // 90 frames, 660 Hz, blue
 ClipSpec ToneOnly();                               // audio only, 1 s, 880 Hz
+ClipSpec Tone3s();                                 // audio only, 3 s, 660 Hz
+ClipSpec Purple1s();                               // WebM (VP8 + Vorbis), 30 frames, 440 Hz
+ClipSpec Silent1s();                               // video only, 30 frames, no audio track
 ClipSpec Big(int width, int height, int seconds);  // benchmark clips, 30 fps, grey
 }  // namespace clips

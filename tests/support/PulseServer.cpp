@@ -56,6 +56,12 @@ bool PulseServer::Start(int timeoutMs) {
     return false;
 }
 
+void PulseServer::Kill() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
 void PulseServer::UseInProcess() const {
     setenv("PULSE_SERVER", ServerAddress().toUtf8().constData(), 1);
 }

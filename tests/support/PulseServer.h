@@ -20,6 +20,8 @@ public:
     QString ServerAddress() const { return "unix:" + m_dir.path() + "/pulse.sock"; }
     // Sets PULSE_SERVER for this process (and stops it from spawning others).
     void UseInProcess() const;
+    // Ends the server at once (SIGKILL), as a crash or a pulled plug would.
+    void Kill();
 
 private:
     QList<Sink> m_sinks;

@@ -121,3 +121,25 @@ DisplayVariable::~DisplayVariable() {
     else
         qunsetenv("DISPLAY");
 }
+
+QImage XServer::Grab(const QRect& area) const {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        m_conn,
+        xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                      static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+                      static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()),
+                      ~0u),
+        nullptr);
+    if (!reply)
+        return QImage();
+    // The server runs at depth 24 with 32 bits per pixel: the layout of RGB32.
+    QImage picture;
+    const int bytes = xcb_get_image_data_length(reply);
+    if (reply->depth == 24 && bytes >= area.width() * area.height() * 4)
+        picture = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+                         QImage::Format_RGB32)
+                      .copy();
+    std::free(reply);
+    return picture;
+}

@@ -3,7 +3,9 @@
 // keyboard of the test's own on it: keys pressed and released through XTest
 // as if typed.
 
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
@@ -39,6 +41,9 @@ class XServer {
     bool GrabCtrlAlt(uint32_t keysym);
     // Takes the keysym off every key of the keyboard.
     void RemoveFromKeyboard(uint32_t keysym);
+    // What the screen shows in `area` (root window pixels), as RGB32; null
+    // when the server does not answer.
+    QImage Grab(const QRect& area) const;
 
   private:
     void Fake(uint8_t type, uint32_t keysym);
