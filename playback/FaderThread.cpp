@@ -31,6 +31,7 @@ void FaderThread::StartColorFade(const QColor& colour, int step, uint32_t delay,
         m_pending.green = colour.green();
         m_pending.blue = colour.blue();
         m_pending.level = mode == kModeOut ? 0 : 255;
+        m_pending.requestedAt = m_overlay ? m_overlay->LayerGeneration() : 0;
     }
     SystemLog(QtInfoMsg, "Fade cycle starting: %1", Name());
     Post(fadermsg::StartColorFade);
@@ -81,15 +82,27 @@ void FaderThread::OnPulse(uint64_t) {
 }
 
 void FaderThread::BeginColorFade() {
+    Fade next;
     {
         std::lock_guard<std::mutex> g(m_pendingLock);
-        m_fade = m_pending;
+        next = m_pending;
     }
+    uint64_t generation = ImageWindow::kNoGeneration;
     if (m_overlay) {
-        m_fadeGeneration = m_overlay->SetColorLayer(m_fade.mode, m_fade.level, m_fade.red,
-                                                    m_fade.green, m_fade.blue);
+        bool superseded = false;
+        generation = m_overlay->SetColorLayer(next.mode, next.level, next.red, next.green,
+                                              next.blue, next.requestedAt, &superseded);
+        if (superseded) {
+            // A clear (or a new picture or colour) came after the request:
+            // the fade would put back a layer the screen was cleared of.
+            // Whatever ran before goes on as it was.
+            SystemLog(QtInfoMsg, "Fade cycle aborted: %1", Name());
+            return;
+        }
         m_overlay->RenderOverlay();
     }
+    m_fade = next;
+    m_fadeGeneration = generation;
     ChangePulseInterval(m_fade.delay);
 }
 

@@ -46,7 +46,9 @@ class FaderThread : public SystemThread {
                 ScreenSurface* surface, int screenNumber);
 
     // Any thread. Step is clamped to 1..255 and delay to 1..1000 ms; modes
-    // other than 2 and 3 are refused (logged).
+    // other than 2 and 3 are refused (logged). A change of the overlay's
+    // layers (clear, image, colour) between this call and the fade's
+    // beginning on the fader thread cancels the fade.
     void StartColorFade(const QColor& colour, int step, uint32_t delay, int mode);
     // Any thread. Direction non-zero fades slot 0 out and slot 1 in.
     void StartCrossFade(int direction, int step, uint32_t delay);
@@ -70,6 +72,7 @@ class FaderThread : public SystemThread {
         int step = 1;
         int level = 0;
         int red = 0, green = 0, blue = 0;
+        uint64_t requestedAt = 0;  // colour fades: the overlay's layer generation when asked
     };
 
     void BeginColorFade();

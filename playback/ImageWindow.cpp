@@ -118,7 +118,10 @@ uint64_t ImageWindow::LayerGeneration() const {
     return m_generation;
 }
 
-uint64_t ImageWindow::SetColorLayer(int mode, int alpha, int red, int green, int blue) {
+uint64_t ImageWindow::SetColorLayer(int mode, int alpha, int red, int green, int blue,
+                                    uint64_t onlyFrom, bool* superseded) {
+    if (superseded)
+        *superseded = false;
     int a = mode == kColorAlpha ? Channel(alpha) : mode == kColorOpaque ? 255 : 0;
     QColor colour(Channel(red), Channel(green), Channel(blue), a);
     QSize size;
@@ -132,6 +135,11 @@ uint64_t ImageWindow::SetColorLayer(int mode, int alpha, int red, int green, int
         // The colour and the layer it belongs to change together, so a fade
         // step of this generation always fills with this colour.
         std::lock_guard<std::mutex> g(m_lock);
+        if (onlyFrom != kNoGeneration && m_generation != onlyFrom) {
+            if (superseded)
+                *superseded = true;
+            return kNoGeneration;  // the new layer is released after the lock
+        }
         m_lastRed = static_cast<uint8_t>(colour.red());
         m_lastGreen = static_cast<uint8_t>(colour.green());
         m_lastBlue = static_cast<uint8_t>(colour.blue());

@@ -70,8 +70,11 @@ class ImageWindow {
     // a = alpha in mode 1, 255 in mode 3, 0 otherwise; drops the image layer.
     // Returns the layer generation it began, or kNoGeneration with the
     // layers unchanged when the layer cannot be allocated (a fade's steps
-    // then change nothing).
-    uint64_t SetColorLayer(int mode, int alpha, int red, int green, int blue);
+    // then change nothing). With `onlyFrom` set, nothing changes either
+    // when the layers are no longer of that generation (*superseded is then
+    // true): a fade asked for before a `clear` does not begin after it.
+    uint64_t SetColorLayer(int mode, int alpha, int red, int green, int blue,
+                           uint64_t onlyFrom = kNoGeneration, bool* superseded = nullptr);
     // Colour layer of the last colour at opacity `level` (colour fades); the
     // image layer stays. Nothing (false) when the layers are no longer of
     // `generation`.

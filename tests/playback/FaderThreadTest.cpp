@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -260,3 +261,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrossFades,
                                            CrossCase{7, 2, 128}));
 
 }  // namespace
+
+// A colour fade asked for just before a clear must not begin after it: its
+// first layer would undo the clear (a fade in would even cover the screen
+// with the colour the clear just took away).
+TEST_F(Fades, AClearBeforeTheFadeBeginsCancelsIt) {
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;  // guarded by gate
+    std::atomic<bool> held{false};
+    // The fader thread is kept busy inside a cross-fade's first change, so
+    // the colour fade waits in its queue while the clear comes.
+    surface.SetChangeObserver([&] {
+        if (!fader.IsCurrentThread())
+            return;
+        std::unique_lock<std::mutex> lk(gate);
+        held.store(true);
+        opened.wait(lk, [&] { return open; });
+    });
+    fader.StartCrossFade(1, 255, 1);
+    ASSERT_TRUE(PumpUntil([&] { return held.load(); }));
+    fader.StartColorFade(kNavy, 5, 10, FaderThread::kModeIn);
+    overlay.ClearLayers();
+    {
+        std::lock_guard<std::mutex> g(gate);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_TRUE(log.WaitFor(QStringLiteral("Fade cycle aborted: Screen 7 Fader")));
+    EXPECT_TRUE(WaitIdle());
+    PumpFor(50);
+    surface.SetChangeObserver(nullptr);
+    EXPECT_FALSE(overlay.HasColorLayer());
+    EXPECT_EQ(log.CountContaining(kFaderEvent), 0);
+    EXPECT_EQ(log.CountContaining(kFinished), 0);
+}
