@@ -36,7 +36,7 @@ void PlayStation::ApplyScreen(const ScreenRecord& record) {
 
 void PlayStation::Play(const QString& file, player::Time start, player::Time end, uint32_t volume,
                        bool loop, int sync) {
-    if (file.isEmpty())
+    if (file.isEmpty() || m_closing.load())
         return;
     {
         std::lock_guard<std::mutex> g(m_requestLock);
@@ -48,7 +48,7 @@ void PlayStation::Play(const QString& file, player::Time start, player::Time end
 
 void PlayStation::Queue(const QString& file, player::Time start, player::Time end, uint32_t volume,
                         bool loop) {
-    if (file.isEmpty())
+    if (file.isEmpty() || m_closing.load())
         return;
     {
         std::lock_guard<std::mutex> g(m_requestLock);
@@ -59,7 +59,7 @@ void PlayStation::Queue(const QString& file, player::Time start, player::Time en
 
 void PlayStation::FadeTo(const QString& file, player::Time start, player::Time end, uint32_t volume,
                          bool loop, int sync, int step, uint32_t delay) {
-    if (file.isEmpty())
+    if (file.isEmpty() || m_closing.load())
         return;
     {
         std::lock_guard<std::mutex> g(m_requestLock);
@@ -139,6 +139,8 @@ void PlayStation::OnStart() {
 }
 
 void PlayStation::OnFinish() {
+    // A play that raced the close may have joined a group after OnClose left it.
+    LeaveSyncGroup();
     for (VideoPlayer*& p : m_players) {
         p->CloseSession(player::Closed);
         delete p;

@@ -158,7 +158,14 @@ class PlayStation : public SystemThread {
     void OnPlayerEnded(int slot);
     void OnPlayerClosed(int slot, bool failed);
     void OnClose();
+    void OnFadeRequest(const ThreadMessage& message);
+    void StartPendingFade();
+    // A request that would start something, while the station closes.
+    bool RefusedWhileClosing(const ThreadMessage& message);
     void Launch(int slot, int mode);
+    // The file of `slot` is over (ended, stopped or failed): the station
+    // leaves the sync group that file played in, unless it joined anew since.
+    void SlotFinished(int slot);
     void InvalidateLayer(int slot);
     void StartQueuedAt(int endedSlot, uint64_t clockNs);
     int PlayMode() const { return m_syncGroup.load() != 0 ? player::Sync : player::Normal; }
@@ -170,6 +177,11 @@ class PlayStation : public SystemThread {
     void SetSyncGroup(int group);
     void LeaveSyncGroup();
     void SyncCheck(int group, bool markReady);
+    // The joins so far; a file remembers the one it was launched in.
+    uint64_t SyncJoins() const;
+    // Leaves the group only when no join came after `join`.
+    void LeaveSyncGroupOf(uint64_t join);
+    void LeaveLocked();  // m_syncLock held
 
     // PlayStationStatus.cpp
     void PublishStatus();
@@ -184,7 +196,16 @@ class PlayStation : public SystemThread {
     ScreenRecord m_record;  // the last record applied
     bool m_recordApplied = false;
 
-    std::atomic<int> m_syncGroup{0};  // any thread
+    // Membership of a sync group: joining and leaving change the group and
+    // this station's bits in the masks together, under m_syncLock, so a
+    // leave and a join from different threads never leave the masks and
+    // the group disagreeing. Any thread reads the group.
+    mutable std::mutex m_syncLock;
+    std::atomic<int> m_syncGroup{0};  // written under m_syncLock
+    uint64_t m_syncJoins = 0;         // guarded by m_syncLock: SetSyncGroup calls so far
+    // Set by OnClose (station thread), read by the operations on any
+    // thread: a closing station takes no new files and joins no group.
+    std::atomic<bool> m_closing{false};
 
     // Station thread only (the pointers are written by OnStart before Start()
     // returns and read by other threads only between Start() and Stop()).
@@ -198,7 +219,13 @@ class PlayStation : public SystemThread {
     bool m_pendingPlay = false;
     bool m_pendingSwap = false;
     bool m_loadQueuedOnClose = false;  // the idle player is being stopped for a queued file
-    bool m_closing = false;
+    // A cross-fade waits for the idle player to close (it was still closing,
+    // or held another file, when the fadeto came); its step and delay.
+    bool m_fadeOnClose = false;
+    int m_fadeStep = 1;
+    uint32_t m_fadeDelay = 1;
+    // The sync join each slot's file was launched in (0: none).
+    uint64_t m_slotJoin[2] = {0, 0};
     QString m_audio;  // audio sink of the screen; empty = default
     QColor m_wipeColor{0, 0, 0, 0};
     bool m_wipe = false;

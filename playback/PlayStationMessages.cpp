@@ -1,5 +1,7 @@
 // The station's thread messages: requests from other threads and the
 // reports of its two players.
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "app/Globals.h"
@@ -23,7 +25,30 @@ bool PlayStation::BothClosed() const {
     return m_players[0]->State() == player::Closed && m_players[1]->State() == player::Closed;
 }
 
+// A closing station starts nothing new: each file it started would have to
+// be stopped again before the thread may end, and the owner waits for that
+// end only so long.
+bool PlayStation::RefusedWhileClosing(const ThreadMessage& m) {
+    if (!m_closing.load())
+        return false;
+    switch (m.message) {
+        case sm::Play:
+        case sm::FadeTo:
+        case sm::Queue:
+        case sm::Seek:
+        case sm::Resume:
+        case sm::Restart:
+            SystemLog(QtInfoMsg, "%1 is closing: request %2 ignored", Name(), HexCode(m.message));
+            LeaveSyncGroup();  // a play may have joined one on its way here
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool PlayStation::HandleRequest(const ThreadMessage& m) {
+    if (RefusedWhileClosing(m))
+        return true;
     switch (m.message) {
         case sm::Close:
             OnClose();
@@ -59,18 +84,9 @@ bool PlayStation::HandleRequest(const ThreadMessage& m) {
                 m_pendingPlay = true;
             return true;
         }
-        case sm::FadeTo: {
-            const int idle = m_activeSlot ^ 1;
-            {
-                std::lock_guard<std::mutex> g(m_requestLock);
-                m_slots[idle] = m_fadeRequest;
-            }
-            Launch(idle, PlayMode());
-            const int step = FaderThread::ClampStep(static_cast<int>(m.wParam));
-            const uint32_t delay = FaderThread::ClampDelay(static_cast<uint32_t>(m.lParam));
-            m_fader->StartCrossFade(m_activeSlot == 0 ? 1 : 0, step, delay);
+        case sm::FadeTo:
+            OnFadeRequest(m);
             return true;
-        }
         case sm::Stop:
             OnStopRequest();
             return true;
@@ -103,6 +119,18 @@ bool PlayStation::HandleRequest(const ThreadMessage& m) {
     }
 }
 
+namespace {
+// A closed file's pipeline has been freed by the time its report arrives
+// (its session went with the status published after the close). Decoders
+// and demuxers allocate from many short-lived streaming threads, so the
+// freed memory lies scattered over the allocator's per-thread arenas; giving
+// the free pages back to the system after each file keeps a kiosk that
+// plays thousands of files a day at the size it had after its first ones.
+void ReleaseFreedMemory() {
+    ::malloc_trim(0);
+}
+}  // namespace
+
 bool PlayStation::HandleReport(const ThreadMessage& m) {
     const int slot = static_cast<int>(m.wParam & 1);
     switch (m.message) {
@@ -115,11 +143,13 @@ bool PlayStation::HandleReport(const ThreadMessage& m) {
             return true;
         case player::msg::EndedReport:
             OnPlayerEnded(slot);
+            ReleaseFreedMemory();
             return true;
         case player::msg::FailedReport:
             SystemLog(QtInfoMsg, "FAIL STATE[0]:%1 STATE[1]:%2", m_players[0]->State(),
                       m_players[1]->State());
             OnPlayerClosed(slot, true);
+            ReleaseFreedMemory();
             return true;
         case player::msg::QueueStarted:
             RaiseEvent(event::Queue, m_index + 1);
@@ -128,6 +158,7 @@ bool PlayStation::HandleReport(const ThreadMessage& m) {
             SystemLog(QtInfoMsg, "STOP STATE[0]:%1 STATE[1]:%2", m_players[0]->State(),
                       m_players[1]->State());
             OnPlayerClosed(slot, false);
+            ReleaseFreedMemory();
             return true;
         default:
             return false;
@@ -178,8 +209,47 @@ void PlayStation::Restack(int slot, bool full) {
 
 void PlayStation::Launch(int slot, int mode) {
     const SlotRequest& p = m_slots[slot];
+    m_slotJoin[slot] = mode == player::Sync ? SyncJoins() : 0;
     m_players[slot]->PlayVideoFile(p.file, m_audio, p.start, p.end, p.volume, p.loop, mode);
     WatchOpening();
+}
+
+void PlayStation::SlotFinished(int slot) {
+    if (const uint64_t join = std::exchange(m_slotJoin[slot], 0))
+        LeaveSyncGroupOf(join);
+}
+
+// The cross-fade goes towards the idle slot once that slot is free: one
+// still closing (the slot that faded out last time is stopped after its
+// fade, so a fadeto right after a FADER event meets it closing) or holding
+// another file is stopped first, and the fade starts when it has closed.
+// Fading towards a slot that cannot play would fade the screen to nothing.
+void PlayStation::OnFadeRequest(const ThreadMessage& m) {
+    const int idle = m_activeSlot ^ 1;
+    {
+        std::lock_guard<std::mutex> g(m_requestLock);
+        m_slots[idle] = m_fadeRequest;
+    }
+    m_fadeStep = FaderThread::ClampStep(static_cast<int>(m.wParam));
+    m_fadeDelay = FaderThread::ClampDelay(static_cast<uint32_t>(m.lParam));
+    // The fade replaces a file queued in the idle slot.
+    m_pendingSwap = false;
+    m_loadQueuedOnClose = false;
+    m_fadeOnClose = true;
+    if (Idle()->State() == player::Closed) {
+        StartPendingFade();
+        return;
+    }
+    Idle()->Stop();  // refused (and not needed) when it is already closing
+}
+
+void PlayStation::StartPendingFade() {
+    if (!m_fadeOnClose || Idle()->State() != player::Closed)
+        return;
+    m_fadeOnClose = false;
+    const int idle = m_activeSlot ^ 1;
+    Launch(idle, PlayMode());
+    m_fader->StartCrossFade(m_activeSlot == 0 ? 1 : 0, m_fadeStep, m_fadeDelay);
 }
 
 void PlayStation::WatchOpening() {
@@ -205,6 +275,7 @@ void PlayStation::OnStopRequest() {
     m_pendingPlay = false;
     m_pendingSwap = false;
     m_loadQueuedOnClose = false;
+    m_fadeOnClose = false;
     m_players[0]->Stop();  // an idle player refuses
     m_players[1]->Stop();
     m_activeSlot = 0;
@@ -253,6 +324,13 @@ void PlayStation::StartQueuedAt(int endedSlot, uint64_t clockNs) {
 }
 
 void PlayStation::OnPlayerEnded(int slot) {
+    SlotFinished(slot);
+    if (slot != m_activeSlot && m_fadeOnClose) {
+        // The idle file ended by itself while a fade waited for its slot.
+        InvalidateLayer(slot);
+        StartPendingFade();
+        return;
+    }
     if (m_pendingSwap && !m_loadQueuedOnClose) {
         m_activeSlot ^= 1;
         Active()->Resume();  // already started at the end when it was ready then
@@ -272,11 +350,13 @@ void PlayStation::OnPlayerEnded(int slot) {
 
 void PlayStation::OnPlayerClosed(int slot, bool failed) {
     InvalidateLayer(slot);
-    if (m_closing) {
+    SlotFinished(slot);
+    if (m_closing.load()) {
         if (BothClosed())
             Post(msg::Quit);
         return;
     }
+    StartPendingFade();
     const int idle = m_activeSlot ^ 1;
     if (m_loadQueuedOnClose && Idle()->State() == player::Closed) {
         Launch(idle, player::Queued);
@@ -291,10 +371,12 @@ void PlayStation::OnPlayerClosed(int slot, bool failed) {
 }
 
 void PlayStation::OnClose() {
-    m_closing = true;
+    m_closing.store(true);
+    LeaveSyncGroup();  // the other members do not wait for a closing screen
     m_pendingPlay = false;
     m_pendingSwap = false;
     m_loadQueuedOnClose = false;
+    m_fadeOnClose = false;
     m_fader->AbortFade();
     if (BothClosed()) {
         Post(msg::Quit);

@@ -1,6 +1,9 @@
 // Sync groups: stations that play with the same group number preroll and
 // wait until every member is ready, then all start on one shared clock
-// instant; looping members wait for each other again at every end.
+// instant; looping members wait for each other again at every end. A member
+// whose file fails, ends without looping, or is stopped leaves the group,
+// and so does a closing station, so the others never wait for a file that
+// will not come.
 //
 // The two mask tables are process-wide and changed only with atomic
 // read-modify-write operations, so stations and command threads may update
@@ -36,10 +39,12 @@ uint32_t PlayStation::SyncReady(int group) {
 void PlayStation::SetSyncGroup(int group) {
     if (!ValidGroup(group))
         group = 0;
+    std::lock_guard<std::mutex> g(m_syncLock);
+    ++m_syncJoins;
     // A station belongs to one group at a time: joining another leaves the old one.
     const int old = m_syncGroup.load();
     if (old != 0 && old != group)
-        LeaveSyncGroup();
+        LeaveLocked();
     m_syncGroup.store(group);
     if (group == 0)
         return;
@@ -49,6 +54,22 @@ void PlayStation::SetSyncGroup(int group) {
 }
 
 void PlayStation::LeaveSyncGroup() {
+    std::lock_guard<std::mutex> g(m_syncLock);
+    LeaveLocked();
+}
+
+uint64_t PlayStation::SyncJoins() const {
+    std::lock_guard<std::mutex> g(m_syncLock);
+    return m_syncJoins;
+}
+
+void PlayStation::LeaveSyncGroupOf(uint64_t join) {
+    std::lock_guard<std::mutex> g(m_syncLock);
+    if (m_syncJoins == join)
+        LeaveLocked();
+}
+
+void PlayStation::LeaveLocked() {
     const int group = m_syncGroup.exchange(0);
     if (group == 0)
         return;

@@ -4,6 +4,7 @@
 #include "StationFixture.h"
 #include "app/Settings.h"
 #include "platform/ScreenSurface.h"
+#include "playback/FaderThread.h"
 #include "playback/ImageWindow.h"
 #include "support/FrameRecorder.h"
 
@@ -119,4 +120,29 @@ TEST_F(StationTest, ResizeAndLeavingKioskKeepTheSlotOnAirOnTop) {
     settle();
     EXPECT_FALSE(s->Surface()->State().kiosk);
     expectSlotOneOnTop("leaving kiosk mode");
+}
+
+// The slot that faded out is stopped when its fade ends and closes a moment
+// later; a fadeto in that moment (a script's fadeto right after WAIT FADER)
+// waits for the slot to close, then fades to its file. Without the wait the
+// file is refused and the cross-fade runs on towards nothing.
+TEST_F(StationTest, FadeToASlotStillClosingWaitsForItToClose) {
+    const QString green = Clip(clips::Green1s());
+    const QString red = Clip(clips::Red2s());
+    PlayStation* s = AddStation();
+    PlayNow(s, Clip(clips::Blue3s()));
+    ASSERT_TRUE(WaitForFrame(s, kBlue, 3, 60));
+    // A fade that would take minutes; its end is posted here instead, with
+    // the next fadeto right behind it in the station's queue.
+    s->FadeTo(green, 0, 0, 100, true, 0, 1, 1000);
+    ASSERT_TRUE(WaitUntil([&] { return s->Status().idleState == player::Started; }));
+    s->Post(fadermsg::CrossFadeDone);
+    s->FadeTo(red, 0, 0, 100, true, 0, 255, 1);
+    // Slot 0 closed and then took the red file, and the second fade went to it.
+    ASSERT_TRUE(WaitForFrame(s, kRed, 0, 59, 4000)) << log->Texts().join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return s->Status().playFile == "red-2s.mp4"; }, 3000));
+    EXPECT_EQ(s->Status().activeSlot, 0);
+    EXPECT_EQ(log->Count("MODE:0"), 3);  // blue, green, red: none refused
+    EXPECT_EQ(s->Surface()->Stacking(), stacking::SlotZeroOnTop);
+    EXPECT_EQ(s->Surface()->LayerAlpha(0), 255);
 }

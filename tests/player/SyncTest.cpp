@@ -82,3 +82,51 @@ TEST_F(StationTest, GroupOutOfRangePlaysWithoutAGroup) {
     EXPECT_EQ(log->Count("SYNC:"), 0);
     EXPECT_EQ(log->Count("MODE:0"), 1);
 }
+
+// A member whose file fails, or ends without looping, leaves the group: the
+// others never wait for a file that will not come again.
+struct LeavingCase {
+    const char* name;
+    bool broken;  // the file fails; else it plays once and ends
+};
+
+class LeavingMemberTest : public StationTest, public ::testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(LeavingMemberTest, TheOthersGoOnWithoutIt) {
+    const LeavingCase& c = GetParam();
+    const QString once = c.broken ? clips::BrokenFile("corrupt.mp4") : Clip(clips::Green1s());
+    const QString red = Clip(clips::Red2s());
+    PlayStation* one = AddStation();
+    PlayStation* two = AddStation();
+    PlayNow(one, once, 0, 0, 100, false, 3);
+    PlayNow(two, red, 0, 0, 100, true, 3);
+    // Screen 2 plays, reaches its end and starts again on its own.
+    ASSERT_TRUE(WaitForFrame(two, kRed, 50, 59, 5000)) << log->Texts().join('\n').toStdString();
+    ASSERT_TRUE(WaitForFrame(two, kRed, 0, 10, 3000)) << log->Texts().join('\n').toStdString();
+    EXPECT_EQ(PlayStation::SyncMembers(3), 0b10u);
+    EXPECT_EQ(one->SyncGroup(), 0);
+    EXPECT_EQ(two->SyncGroup(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, LeavingMemberTest,
+                         ::testing::Values(LeavingCase{"FileFails", true},
+                                           LeavingCase{"FileEnds", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A station that closes takes no new file, and leaves its group, so a play
+// that raced the close neither starts a file nor leaves the group waiting
+// for a screen that is gone.
+TEST_F(StationTest, AClosingStationStartsNothingAndLeavesItsGroup) {
+    const QString green = Clip(clips::Green1s());
+    PlayStation* closing = AddStation();
+    PlayStation* other = AddStation();
+    closing->Post(msg::Close);
+    closing->Play(green, 0, 0, 100, false, 5);
+    ASSERT_TRUE(closing->Stop(10000, msg::Close));
+    EXPECT_FALSE(closing->IsAbandoned());
+    EXPECT_EQ(log->Count("PlayVideoFile()<Screen 1 Video 1>"), 0);
+    EXPECT_EQ(PlayStation::SyncMembers(5), 0u);
+    // The group's next member does not wait for the closed screen.
+    PlayNow(other, green, 0, 0, 100, false, 5);
+    EXPECT_TRUE(WaitForFrame(other, kGreen, 3, 29));
+}

@@ -12,6 +12,7 @@
 #include "playback/FaderThread.h"
 #include "playback/ImageWindow.h"
 #include "playback/PlayStation.h"
+#include "support/MediaClips.h"
 #include "script/ScriptThread.h"
 
 class StationButtons : public UiTest {
@@ -139,8 +140,11 @@ TEST_F(StationButtons, ClearAllOverlaysEmptiesEveryOverlay) {
 TEST_F(StationButtons, StopAllScreensTakesEveryStationOutOfItsSyncGroup) {
     PlayStation* a = AddStation();
     PlayStation* b = AddStation();
-    a->Play(Dir("missing-a.mp4"), 0, 0, 100, false, 3);
-    b->Play(Dir("missing-b.mp4"), 0, 0, 100, false, 3);
+    // Files that play: a file that fails would leave the group by itself.
+    const QString clip = clips::Ensure(clips::Blue3s());
+    ASSERT_FALSE(clip.isEmpty());
+    a->Play(clip, 0, 0, 100, false, 3);
+    b->Play(clip, 0, 0, 100, false, 3);
     EXPECT_EQ(a->SyncGroup(), 3);
     EXPECT_EQ(b->SyncGroup(), 3);
     Click("StopAllScreens");
