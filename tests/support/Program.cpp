@@ -90,6 +90,8 @@ void ProgramInstance::WriteIni() {
         text += p + "Left=" + QByteArray::number((i - 1) * 160) + "\n";
         text += p + "Top=0\n" + p + "Width=160\n" + p + "Height=120\n";
         text += p + "Color=#000000\n" + p + "Wipe=true\n";
+        if (i <= m_options.audio.size())
+            text += p + "Audio=" + m_options.audio[i - 1].toUtf8() + "\n";
     }
     text += "size=" + QByteArray::number(m_options.screens) + "\n\n";
     text += m_options.extraIni.toUtf8();

@@ -20,6 +20,7 @@ class ProgramInstance {
         QMap<QString, QString> application;  // extra "Application" keys written to the INI
         QString extraIni;                    // raw text appended to the INI (other groups)
         int screens = 0;                     // number of 160x120 screens written to "ScreenSetup"
+        QStringList audio;                   // sink name of screen 1, 2, ... (missing: default)
         bool writeIni = true;                // false: start without any INI
         QMap<QString, QString> env;          // extra environment
     };
