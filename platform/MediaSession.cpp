@@ -332,21 +332,19 @@ Time MediaSession::Duration() const {
     return m_duration.load();
 }
 
-Time MediaSession::Position() const {
-    Timeline t;
-    {
-        std::lock_guard<std::mutex> g(m_timelineLock);
-        t = m_timeline;
-    }
-    uint64_t running = t.runningNs;
-    if (t.playing) {
-        const uint64_t now = ClockNow();
-        running = now > t.baseNs ? now - t.baseNs : 0;  // before the first frame: still there
-    }
-    Time position = t.origin + static_cast<Time>(running / kNsPerUnit);
-    if (t.length > 0 && position >= t.length)
-        position = t.loop ? position % t.length : t.length;
+Time Timeline::PositionAt(uint64_t nowNs) const {
+    uint64_t running = runningNs;
+    if (playing)
+        running = nowNs > baseNs ? nowNs - baseNs : 0;  // before the first frame: still there
+    Time position = origin + static_cast<Time>(running / kNsPerUnit);
+    if (length > 0 && position >= length)
+        position = loop ? position % length : length;
     return std::max<Time>(position, 0);
+}
+
+Timeline MediaSession::CurrentTimeline() const {
+    std::lock_guard<std::mutex> g(m_timelineLock);
+    return m_timeline;
 }
 
 // Owner thread: what Position() computes from, after every change of where

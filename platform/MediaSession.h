@@ -83,6 +83,22 @@ struct SessionEvent {
     uint64_t clockNs = 0;  // clock time when the bus message was posted
 };
 
+// Where a session's presentation stands on the shared clock: enough to tell
+// its position at any instant without asking the session (or keeping it
+// alive). A plain value; copies are taken under the session's lock.
+struct Timeline {
+    bool playing = false;
+    uint64_t baseNs = 0;     // base time while playing
+    uint64_t runningNs = 0;  // running time where it stands while not playing
+    Time origin = 0;         // position at running time 0 (where the last seek went)
+    Time length = 0;         // media start to stop; 0 = not known
+    bool loop = false;       // positions wrap at `length`
+
+    // The position (relative to the media start) at clock time `nowNs`:
+    // frozen while not playing, wrapped at a loop's end, never past the end.
+    Time PositionAt(uint64_t nowNs) const;
+};
+
 class MediaSession {
   public:
     using Notifier = std::function<void()>;  // any thread
@@ -133,7 +149,8 @@ class MediaSession {
     Time Duration() const;
     // Relative to the media start, from the clock: frozen while paused or
     // prerolling, wrapped at a loop's end, never past the end of the file.
-    Time Position() const;
+    Time Position() const { return CurrentTimeline().PositionAt(ClockNow()); }
+    Timeline CurrentTimeline() const;
     // The sound is being discarded (its output could not be used).
     bool SoundDiscarded() const { return m_audio && m_audio->Discarding(); }
     QSize VideoSize() const;
@@ -230,14 +247,6 @@ class MediaSession {
     std::atomic<uint64_t> m_decoderDropped{0};
     // The presentation clock as Position() reads it; the owner publishes it
     // after every change of where or whether the pipeline plays.
-    struct Timeline {
-        bool playing = false;
-        uint64_t baseNs = 0;     // base time while playing
-        uint64_t runningNs = 0;  // running time where it stands while not playing
-        Time origin = 0;         // position at running time 0 (where the last seek went)
-        Time length = 0;         // media start to stop; 0 = not known
-        bool loop = false;       // positions wrap at `length`
-    };
     mutable std::mutex m_timelineLock;
     Timeline m_timeline;  // guarded by m_timelineLock
     // Stop of the looping segment in stream ns (-1 = not looping): every

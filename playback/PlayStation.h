@@ -144,7 +144,9 @@ class PlayStation : public SystemThread {
         bool loop = false;
         uint32_t volume = 100;
         player::Time start = 0, end = 0, duration = 0;
-        std::shared_ptr<media::MediaSession> session;
+        // The position is read from this copy at any instant: readers never
+        // hold (and never free) a session.
+        media::Timeline timeline;
     };
 
     // PlayStationMessages.cpp

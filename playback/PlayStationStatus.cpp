@@ -23,7 +23,7 @@ void PlayStation::PublishStatus() {
         snap[i].start = p->Start();
         snap[i].end = p->End();
         snap[i].duration = p->Duration();
-        snap[i].session = p->Session();
+        snap[i].timeline = p->CurrentTimeline();
     }
     std::lock_guard<std::mutex> g(m_statusLock);
     m_published[0] = std::move(snap[0]);
@@ -32,15 +32,15 @@ void PlayStation::PublishStatus() {
 }
 
 player::Time PlayStation::GetPosition() const {
-    std::shared_ptr<media::MediaSession> session;
+    media::Timeline timeline;
     {
         std::lock_guard<std::mutex> g(m_statusLock);
         const PublishedSlot& a = m_published[m_publishedActive];
         if (!Prepared(a.state))
             return 0;
-        session = a.session;
+        timeline = a.timeline;
     }
-    return session ? session->Position() : 0;
+    return timeline.PositionAt(media::MediaSession::ClockNow());
 }
 
 player::Time PlayStation::GetLength() const {

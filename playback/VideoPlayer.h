@@ -113,8 +113,10 @@ class VideoPlayer {
     player::Time End() const { return m_end; }
     player::Time Duration() const { return m_duration; }
     uint32_t Slot() const { return m_slot; }
-    // Shared with the status readers, which query the position from any thread.
-    std::shared_ptr<media::MediaSession> Session() const { return m_session; }
+    // Where the file stands on the clock (a stopped timeline without a file).
+    media::Timeline CurrentTimeline() const {
+        return m_session ? m_session->CurrentTimeline() : media::Timeline();
+    }
 
   private:
     void Report(uint32_t message);
