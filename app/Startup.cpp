@@ -177,8 +177,9 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     LoadSettings();
     LoadCustomColors(*app::settings);
 
-    logWindow->SetBroadcast(app::config.logBroadcast);
-    logWindow->SetDebug(app::config.logDebug);
+    const std::shared_ptr<const AppSettings> config = app::Config();
+    logWindow->SetBroadcast(config->logBroadcast);
+    logWindow->SetDebug(config->logDebug);
 
     errno = 0;
     int nice = ::getpriority(PRIO_PROCESS, 0);
@@ -202,10 +203,10 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     app::scriptThread = system;
     // The web server and joystick threads join here as they are built.
 
-    if (app::kioskMode.load() && !app::config.startScript.isEmpty()) {
+    if (app::kioskMode.load() && !config->startScript.isEmpty()) {
         QString path = QDir::toNativeSeparators(
-            QDir(app::config.scriptPath).absoluteFilePath(app::config.startScript + ".TXT"));
-        system->StartFromFile(path, app::config.startScript, false);
+            QDir(config->scriptPath).absoluteFilePath(config->startScript + ".TXT"));
+        system->StartFromFile(path, config->startScript, false);
     }
     return true;
 }
