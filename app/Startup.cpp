@@ -43,6 +43,12 @@ QString ReadResourceText(const QString& path) {
     return QString::fromUtf8(f.readAll());
 }
 
+template <class Thread>
+bool PublishAndStart(std::atomic<Thread*>& pointer, Thread* thread) {
+    pointer = thread;
+    return thread->Start();
+}
+
 void BuildExtensionLists() {
     app::scriptExtensions = {"TXT"};
     app::videoExtensions = {"3GP", "AVI", "M4V", "MKV", "MOV", "MP4", "MPEG", "MPG", "WEBM", "WMV"};
@@ -136,6 +142,14 @@ void LogMonitors(const QList<MonitorInfo>& monitors) {
     }
 }
 
+bool StartNetworkThread(NetworkThread* thread) {
+    return PublishAndStart(app::networkThread, thread);
+}
+
+bool StartSystemEngine(ScriptThread* thread) {
+    return PublishAndStart(app::scriptThread, thread);
+}
+
 bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, bool clean) {
     app::mainWindow = reinterpret_cast<QObject*>(mainWindow);
     app::elevated = ::geteuid() == 0;
@@ -195,12 +209,9 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     // Each worker is fully started before the next one is created.
     app::masterThread = new MasterThread();
     app::masterThread->Start();
-    auto* network = new NetworkThread();
-    network->Start();
-    app::networkThread = network;
+    StartNetworkThread(new NetworkThread());
     auto* system = new ScriptThread("Script", 0);
-    system->Start();
-    app::scriptThread = system;
+    StartSystemEngine(system);
     // The web server and joystick threads join here as they are built.
 
     if (app::kioskMode.load() && !config->startScript.isEmpty()) {
