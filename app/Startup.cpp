@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include <gnu/libc-version.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -202,7 +203,8 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     SystemLog(QtInfoMsg, "GUI Framework: Qt %1", qVersion());
     SystemLog(QtInfoMsg, "Home Directory: %1", app::homeDir);
     SystemLog(QtInfoMsg, "Process Priority: %1", HexCode(static_cast<uint32_t>(nice)));
-    SystemLog(QtInfoMsg, "Detected %1 Version %2.%3", "POSIX Sockets", 2, 2);
+    // The sockets are the C library's: its name and the version running.
+    SystemLog(QtInfoMsg, "Detected %1 Version %2", "GNU C Library", gnu_get_libc_version());
     SystemLog(QtInfoMsg, "Configuration File: %1", app::configPath);
     LogMonitors(app::monitors);
 
