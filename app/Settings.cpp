@@ -17,19 +17,35 @@ std::shared_ptr<const AppSettings> g_config = std::make_shared<const AppSettings
 std::mutex g_configEditLock;  // held by EditConfig across its read, change and publish
 QString g_lastFailedPath;  // main thread: the path whose failed save was last reported
 
-// A value that is missing or cannot be converted keeps the key's default.
+// A value that is missing or cannot be converted keeps the key's default
+// (not the type's: port 0 or screen 0 would leave the program deaf); one
+// that is there but cannot be converted is named in a warning.
+void WarnInvalid(QSettings& s, const QString& key, const QString& used) {
+    const QString name = s.group().isEmpty() ? key : s.group() + '/' + key;
+    SystemLog(QtWarningMsg, "Invalid configuration value %1=%2: %3 is used", name,
+              s.value(key).toString(), used);
+}
+
 int ReadInt(QSettings& s, const QString& key, int def) {
+    if (!s.contains(key))
+        return def;
     bool ok = false;
     int v = s.value(key).toString().trimmed().toInt(&ok);
-    return ok ? v : def;
+    if (ok)
+        return v;
+    WarnInvalid(s, key, QString::number(def));
+    return def;
 }
 
 bool ReadBool(QSettings& s, const QString& key, bool def) {
+    if (!s.contains(key))
+        return def;
     QString t = s.value(key).toString().trimmed().toLower();
     if (t == "true" || t == "1")
         return true;
     if (t == "false" || t == "0")
         return false;
+    WarnInvalid(s, key, def ? QStringLiteral("true") : QStringLiteral("false"));
     return def;
 }
 
@@ -39,8 +55,13 @@ QString ReadString(QSettings& s, const QString& key, const QString& def) {
 }
 
 QColor ReadColor(QSettings& s, const QString& key, const QColor& def) {
+    if (!s.contains(key))
+        return def;
     QColor c = QColor::fromString(s.value(key).toString());
-    return c.isValid() ? c : def;
+    if (c.isValid())
+        return c;
+    WarnInvalid(s, key, def.name(QColor::HexRgb));
+    return def;
 }
 
 QString Native(const QString& path) {
@@ -156,8 +177,11 @@ void LoadSettings(QSettings& s, const QList<MonitorInfo>& monitors) {
     c.scriptPath = ReadString(s, "ScriptPath", Native(dir + "/Script"));
     c.videoPath = ReadString(s, "VideoPath", Native(dir + "/Video"));
     c.imagePath = ReadString(s, "ImagePath", Native(dir + "/Image"));
-    QTime reboot = QTime::fromString(s.value("RebootTime").toString(), "hh:mm");
-    c.rebootTime = reboot.isValid() ? reboot : QTime(3, 0);
+    const QTime reboot = QTime::fromString(s.value("RebootTime").toString(), "hh:mm");
+    if (reboot.isValid())
+        c.rebootTime = reboot;
+    else if (s.contains("RebootTime"))
+        WarnInvalid(s, "RebootTime", c.rebootTime.toString("hh:mm"));
     c.listenOne = ReadInt(s, "ListenOne", 5236);
     c.listenTwo = ReadInt(s, "ListenTwo", 5237);
     c.screenOne = ReadInt(s, "ScreenOne", 1);

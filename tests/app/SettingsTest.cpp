@@ -187,6 +187,30 @@ TEST_F(SettingsTest, MalformedFilesLoadWithDefaultsAndAtMost32Screens) {
     EXPECT_EQ(app::screens[31].width, 32);
 }
 
+// A value that is there but does not convert takes the key's default, not
+// the type's (0 would bind a random port), and is named in a warning.
+TEST_F(SettingsTest, AValueThatDoesNotConvertIsNamedAndTakesTheKeysDefault) {
+    LogCapture log;
+    Load(
+        "[Application]\nListenOne=abc\nScreenTwo=\nSaveWarning=maybe\nRebootTime=25:99\n"
+        "ListenTwo=6001\n[ScreenSetup]\n1\\Width=wide\n1\\Color=nocolour\nsize=1\n");
+    const std::shared_ptr<const AppSettings> c = app::Config();
+    EXPECT_EQ(c->listenOne, 5236);
+    EXPECT_EQ(c->screenTwo, 2);
+    EXPECT_TRUE(c->saveWarning);
+    EXPECT_EQ(c->rebootTime, QTime(3, 0));
+    EXPECT_EQ(c->listenTwo, 6001);
+    EXPECT_EQ(app::screens[0].width, 0);
+    log.Pump(50);
+    for (const char* line :
+         {"Application/ListenOne=abc: 5236 is used", "Application/ScreenTwo=: 2 is used",
+          "Application/SaveWarning=maybe: true is used",
+          "Application/RebootTime=25:99: 03:00 is used", "ScreenSetup/1/Width=wide: 0 is used",
+          "ScreenSetup/1/Color=nocolour: #000000 is used"})
+        EXPECT_EQ(log.Count(QStringLiteral("WARN|Invalid configuration value ") + line), 1) << line;
+    EXPECT_EQ(log.Count("Invalid configuration value"), 6);
+}
+
 TEST_F(SettingsTest, AnUnwritablePathIsReportedOnceAndTheProgramRunsOn) {
     // Nothing can be created under /proc, not even by root.
     const QString path = "/proc/quilvane-config/Quilvane.ini";
