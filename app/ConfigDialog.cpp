@@ -92,19 +92,20 @@ QCheckBox* ConfigDialog::AddSwitch(QFormLayout* form, const char* name, const QS
 }
 
 void ConfigDialog::Load() {
-    const AppSettings& c = app::config;
+    const std::shared_ptr<const AppSettings> settings = app::Config();
+    const AppSettings& c = *settings;
     ScriptPath->setText(c.scriptPath);
     ImagePath->setText(c.imagePath);
     VideoPath->setText(c.videoPath);
-    RebootTime->setTime(c.rebootTime.load());
-    cb_DailyReboot->setChecked(c.dailyReboot.load());
-    ListenOne->setValue(c.listenOne.load());
-    ListenTwo->setValue(c.listenTwo.load());
-    ScreenOne->setValue(c.screenOne.load());
-    ScreenTwo->setValue(c.screenTwo.load());
-    MidiPort->setValue(c.midiPort.load());
+    RebootTime->setTime(c.rebootTime);
+    cb_DailyReboot->setChecked(c.dailyReboot);
+    ListenOne->setValue(c.listenOne);
+    ListenTwo->setValue(c.listenTwo);
+    ScreenOne->setValue(c.screenOne);
+    ScreenTwo->setValue(c.screenTwo);
+    MidiPort->setValue(c.midiPort);
     MidiAddress->setText(c.midiAddress);
-    WebPort->setValue(c.webPort.load());
+    WebPort->setValue(c.webPort);
     cb_SaveWarning->setChecked(c.saveWarning);
     cb_DeleteWarning->setChecked(c.deleteWarning);
     cb_RecycleBin->setChecked(c.recycleBin);
@@ -112,13 +113,12 @@ void ConfigDialog::Load() {
     cb_LogDebug->setChecked(c.logDebug);
     cb_LogBroadcast->setChecked(c.logBroadcast);
     m_openedMidiAddress = c.midiAddress;
-    m_openedMidiPort = c.midiPort.load();
-    m_openedListenOne = c.listenOne.load();
-    m_openedListenTwo = c.listenTwo.load();
+    m_openedMidiPort = c.midiPort;
+    m_openedListenOne = c.listenOne;
+    m_openedListenTwo = c.listenTwo;
 }
 
-void ConfigDialog::Store() {
-    AppSettings& c = app::config;
+void ConfigDialog::Store(AppSettings& c) const {
     c.scriptPath = ScriptPath->text();
     c.imagePath = ImagePath->text();
     c.videoPath = VideoPath->text();
@@ -140,15 +140,18 @@ void ConfigDialog::Store() {
 }
 
 void ConfigDialog::accept() {
-    Store();
+    // The workers go on reading the set they hold; the next command, pulse
+    // or socket opening takes the new one whole.
+    app::EditConfig([this](AppSettings& c) { Store(c); });
     SaveSettings(false);
-    logcore::SetBroadcast(app::config.logBroadcast);
-    logcore::SetDebug(app::config.logDebug);
+    const std::shared_ptr<const AppSettings> settings = app::Config();
+    const AppSettings& c = *settings;
+    logcore::SetBroadcast(c.logBroadcast);
+    logcore::SetDebug(c.logDebug);
     emit foldersChanged();
-    const AppSettings& c = app::config;
     const bool networkChanged =
-        c.midiAddress != m_openedMidiAddress || c.midiPort.load() != m_openedMidiPort ||
-        c.listenOne.load() != m_openedListenOne || c.listenTwo.load() != m_openedListenTwo;
+        c.midiAddress != m_openedMidiAddress || c.midiPort != m_openedMidiPort ||
+        c.listenOne != m_openedListenOne || c.listenTwo != m_openedListenTwo;
     if (NetworkThread* network = app::networkThread; networkChanged && network)
         network->Post(code::NetworkRestart);
     QDialog::accept();

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+struct AppSettings;
 class QCheckBox;
 class QFormLayout;
 class QLineEdit;
@@ -32,7 +33,8 @@ class ConfigDialog : public QDialog {
                         int max);
     QCheckBox* AddSwitch(QFormLayout* form, const char* name, const QString& label);
     void Load();
-    void Store();
+    // Copies every field into `settings`.
+    void Store(AppSettings& settings) const;
 
     QLineEdit* ScriptPath = nullptr;
     QLineEdit* ImagePath = nullptr;

@@ -29,7 +29,6 @@ std::atomic<NetworkThread*> networkThread{nullptr};
 std::atomic<ScriptThread*> scriptThread{nullptr};
 QObject* mainWindow = nullptr;
 
-AppSettings config;
 ScreenRecord screens[kMaxScreens];
 std::atomic<int> screenCount{0};
 QColor customColors[16];

@@ -3,13 +3,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QStatusBar>
-#include <QTextStream>
 #include <QThread>
 
 #include "app/Globals.h"
@@ -19,6 +18,20 @@
 
 namespace {
 LogWindow* g_instance = nullptr;  // main thread writes; the handler reads
+
+// Writes all of `data`. A write that stops short (the disk filled up) is
+// followed by another, which fails and leaves the reason in the file's
+// error text.
+bool WriteAll(QIODevice& file, const QByteArray& data) {
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 n = file.write(data.constData() + done, data.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
 
 QColor LevelColor(QtMsgType type) {
     bool clean = app::cleanMode;
@@ -222,16 +235,27 @@ QString LogWindow::ProposedFileName() const {
 
 bool LogWindow::SaveTo(const QString& path) {
     LayOutHiddenLines();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        ShowMessageBox(QMessageBox::Warning, tr("Save Log Error"),
-                       QStringLiteral("Save Error: %1\n\n%2").arg(file.errorString(), path),
-                       QMessageBox::Ok, QMessageBox::Ok, this);
-        return false;
-    }
-    QTextStream out(&file);
-    out << m_view->toPlainText() << "\n";
-    return true;
+    // Written to a new file beside the target that replaces it only once
+    // complete: a write that fails (a full disk) leaves a file that was there
+    // as it was, and no partial file in its place.
+    const QByteArray text = (m_view->toPlainText() + QLatin1Char('\n')).toUtf8();
+    QSaveFile file(path);
+    QString error;
+    // Unbuffered: every write reaches the file at once. A buffer would be
+    // written only while committing, and the toolkit's commit (Qt 6.4) puts
+    // the file in place even when that last write fails.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        error = file.errorString();
+    else if (!WriteAll(file, text))
+        error = file.errorString();
+    else if (!file.commit())
+        error = file.errorString();
+    else
+        return true;
+    ShowMessageBox(QMessageBox::Warning, tr("Save Log Error"),
+                   QStringLiteral("Save Error: %1\n\n%2").arg(error, path), QMessageBox::Ok,
+                   QMessageBox::Ok, this);
+    return false;
 }
 
 void LogWindow::on_actionClear_triggered() {

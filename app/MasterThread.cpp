@@ -72,10 +72,11 @@ void MasterThread::OnPulse(uint64_t) {
 }
 
 void MasterThread::CheckReboot() {
-    if (!app::config.dailyReboot.load())
+    const std::shared_ptr<const AppSettings> settings = app::Config();
+    if (!settings->dailyReboot)
         return;
     const QTime now = m_clock().time();
-    const QTime at = app::config.rebootTime.load();
+    const QTime at = settings->rebootTime;
     if (now.hour() != at.hour() || now.minute() != at.minute())
         return;
     uint32_t count = m_countdown.load();

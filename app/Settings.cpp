@@ -12,21 +12,40 @@
 namespace {
 std::mutex g_allowLock;  // guards g_allow (the pointer, not the list it points to)
 std::shared_ptr<const QStringList> g_allow = std::make_shared<const QStringList>();
+std::mutex g_configLock;  // guards g_config (the pointer, not the set it points to)
+std::shared_ptr<const AppSettings> g_config = std::make_shared<const AppSettings>();
+std::mutex g_configEditLock;  // held by EditConfig across its read, change and publish
 QString g_lastFailedPath;  // main thread: the path whose failed save was last reported
 
-// A value that is missing or cannot be converted keeps the key's default.
+// A value that is missing or cannot be converted keeps the key's default
+// (not the type's: port 0 or screen 0 would leave the program deaf); one
+// that is there but cannot be converted is named in a warning.
+void WarnInvalid(QSettings& s, const QString& key, const QString& used) {
+    const QString name = s.group().isEmpty() ? key : s.group() + '/' + key;
+    SystemLog(QtWarningMsg, "Invalid configuration value %1=%2: %3 is used", name,
+              s.value(key).toString(), used);
+}
+
 int ReadInt(QSettings& s, const QString& key, int def) {
+    if (!s.contains(key))
+        return def;
     bool ok = false;
     int v = s.value(key).toString().trimmed().toInt(&ok);
-    return ok ? v : def;
+    if (ok)
+        return v;
+    WarnInvalid(s, key, QString::number(def));
+    return def;
 }
 
 bool ReadBool(QSettings& s, const QString& key, bool def) {
+    if (!s.contains(key))
+        return def;
     QString t = s.value(key).toString().trimmed().toLower();
     if (t == "true" || t == "1")
         return true;
     if (t == "false" || t == "0")
         return false;
+    WarnInvalid(s, key, def ? QStringLiteral("true") : QStringLiteral("false"));
     return def;
 }
 
@@ -36,8 +55,13 @@ QString ReadString(QSettings& s, const QString& key, const QString& def) {
 }
 
 QColor ReadColor(QSettings& s, const QString& key, const QColor& def) {
+    if (!s.contains(key))
+        return def;
     QColor c = QColor::fromString(s.value(key).toString());
-    return c.isValid() ? c : def;
+    if (c.isValid())
+        return c;
+    WarnInvalid(s, key, def.name(QColor::HexRgb));
+    return def;
 }
 
 QString Native(const QString& path) {
@@ -93,6 +117,24 @@ void SetAllowList(const QStringList& list) {
     g_allow = std::move(fresh);
 }
 
+std::shared_ptr<const AppSettings> Config() {
+    std::lock_guard<std::mutex> g(g_configLock);
+    return g_config;
+}
+
+void SetConfig(AppSettings settings) {
+    auto fresh = std::make_shared<const AppSettings>(std::move(settings));
+    std::lock_guard<std::mutex> g(g_configLock);
+    g_config = std::move(fresh);
+}
+
+void EditConfig(const std::function<void(AppSettings&)>& change) {
+    std::lock_guard<std::mutex> edit(g_configEditLock);
+    AppSettings settings = *Config();
+    change(settings);
+    SetConfig(std::move(settings));
+}
+
 bool IsAllowed(const QString& address) {
     auto list = AllowList();
     return list->isEmpty() || list->contains(address);
@@ -128,15 +170,18 @@ QString ChooseConfigPath(const QString& homeDir, const QString& appDir) {
 }
 
 void LoadSettings(QSettings& s, const QList<MonitorInfo>& monitors) {
-    AppSettings& c = app::config;
+    AppSettings c;
     const QString dir = app::applicationDir;
     s.beginGroup("Application");
     c.startScript = ReadString(s, "StartScript", QString());
     c.scriptPath = ReadString(s, "ScriptPath", Native(dir + "/Script"));
     c.videoPath = ReadString(s, "VideoPath", Native(dir + "/Video"));
     c.imagePath = ReadString(s, "ImagePath", Native(dir + "/Image"));
-    QTime reboot = QTime::fromString(s.value("RebootTime").toString(), "hh:mm");
-    c.rebootTime = reboot.isValid() ? reboot : QTime(3, 0);
+    const QTime reboot = QTime::fromString(s.value("RebootTime").toString(), "hh:mm");
+    if (reboot.isValid())
+        c.rebootTime = reboot;
+    else if (s.contains("RebootTime"))
+        WarnInvalid(s, "RebootTime", c.rebootTime.toString("hh:mm"));
     c.listenOne = ReadInt(s, "ListenOne", 5236);
     c.listenTwo = ReadInt(s, "ListenTwo", 5237);
     c.screenOne = ReadInt(s, "ScreenOne", 1);
@@ -153,6 +198,7 @@ void LoadSettings(QSettings& s, const QList<MonitorInfo>& monitors) {
     c.dailyReboot = ReadBool(s, "DailyReboot", false);
     app::SetAllowList(s.value("NetworkAllow").toStringList());
     s.endGroup();
+    app::SetConfig(std::move(c));
     LoadScreens(s, monitors);
 }
 
@@ -162,27 +208,28 @@ void LoadSettings() {
 }
 
 bool SaveSettings(QSettings& s, bool withScreens) {
-    const AppSettings& c = app::config;
+    const std::shared_ptr<const AppSettings> config = app::Config();
+    const AppSettings& c = *config;
     s.beginGroup("Application");
     s.setValue("StartScript", c.startScript);
     s.setValue("ScriptPath", Native(c.scriptPath));
     s.setValue("VideoPath", Native(c.videoPath));
     s.setValue("ImagePath", Native(c.imagePath));
-    s.setValue("RebootTime", c.rebootTime.load().toString("hh:mm"));
-    s.setValue("ListenOne", c.listenOne.load());
-    s.setValue("ListenTwo", c.listenTwo.load());
-    s.setValue("ScreenOne", c.screenOne.load());
-    s.setValue("ScreenTwo", c.screenTwo.load());
+    s.setValue("RebootTime", c.rebootTime.toString("hh:mm"));
+    s.setValue("ListenOne", c.listenOne);
+    s.setValue("ListenTwo", c.listenTwo);
+    s.setValue("ScreenOne", c.screenOne);
+    s.setValue("ScreenTwo", c.screenTwo);
     s.setValue("MidiAddress", c.midiAddress);
-    s.setValue("MidiPort", c.midiPort.load());
-    s.setValue("WebPort", c.webPort.load());
+    s.setValue("MidiPort", c.midiPort);
+    s.setValue("WebPort", c.webPort);
     s.setValue("SaveWarning", c.saveWarning);
     s.setValue("DeleteWarning", c.deleteWarning);
     s.setValue("RecycleBin", c.recycleBin);
     s.setValue("ImportPopup", c.importPopup);
     s.setValue("LogBroadcast", c.logBroadcast);
     s.setValue("LogDebug", c.logDebug);
-    s.setValue("DailyReboot", c.dailyReboot.load());
+    s.setValue("DailyReboot", c.dailyReboot);
     auto allow = app::AllowList();
     if (allow->isEmpty())
         s.remove("NetworkAllow");

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTime>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/Globals.h"
@@ -24,54 +25,43 @@ struct ScreenRecord {
     int height = 0;
 };
 
-// A time of day to the minute that one thread writes while others read it:
-// the minutes since midnight in one atomic value.
-class MinuteOfDay {
-  public:
-    MinuteOfDay(int hour, int minute) : m_minutes(hour * 60 + minute) {}
-    QTime load() const {
-        const int m = m_minutes.load();
-        return QTime(m / 60, m % 60);
-    }
-    void store(QTime time) { m_minutes.store(time.hour() * 60 + time.minute()); }
-    MinuteOfDay& operator=(QTime time) {
-        store(time);
-        return *this;
-    }
-
-  private:
-    std::atomic<int> m_minutes;
-};
-
-// Values of the "Application" group. Written only by the main thread (load,
-// configuration dialog, JSON verbs); workers read single fields without locks,
-// except the allow list, which is swapped whole (see AllowList()).
+// Values of the "Application" group, published as one immutable set: every
+// thread reads through app::Config() a copy that nobody changes, and the main
+// thread (load, configuration dialog) publishes a new set whole. A reader
+// that holds one copy for a whole command, request or pulse therefore never
+// sees a value half written, nor values of two different sets mixed.
 struct AppSettings {
     QString startScript;
     QString scriptPath;
     QString videoPath;
     QString imagePath;
-    // Written by the main thread (load, configuration dialog), read by the
-    // master thread at every pulse.
-    MinuteOfDay rebootTime{3, 0};
-    std::atomic<int> listenOne{5236};
-    std::atomic<int> listenTwo{5237};
-    std::atomic<int> screenOne{1};
-    std::atomic<int> screenTwo{2};
+    QTime rebootTime{3, 0};
+    int listenOne = 5236;
+    int listenTwo = 5237;
+    int screenOne = 1;
+    int screenTwo = 2;
     QString midiAddress{"239.255.255.250"};
-    std::atomic<int> midiPort{5004};
-    std::atomic<int> webPort{80};
+    int midiPort = 5004;
+    int webPort = 80;
     bool saveWarning = true;
     bool deleteWarning = true;
     bool recycleBin = true;
     bool importPopup = true;
     bool logBroadcast = false;
     bool logDebug = false;
-    std::atomic<bool> dailyReboot{false};
+    bool dailyReboot = false;
 };
 
 namespace app {
-extern AppSettings config;
+// Any thread: the settings as last published. Keep the pointer for as long
+// as one consistent set is needed; it stays valid whatever is published meanwhile.
+std::shared_ptr<const AppSettings> Config();
+// Publishes `settings` whole (main thread: load, configuration dialog; tests).
+void SetConfig(AppSettings settings);
+// Changes some values of the published set and publishes the result. Calls
+// are serialised, so two of them never lose each other's change.
+void EditConfig(const std::function<void(AppSettings&)>& change);
+
 extern ScreenRecord screens[kMaxScreens];
 extern std::atomic<int> screenCount;
 extern QColor customColors[16];

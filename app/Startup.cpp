@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include <gnu/libc-version.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,6 +42,12 @@ QString ReadResourceText(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
     return QString::fromUtf8(f.readAll());
+}
+
+template <class Thread>
+bool PublishAndStart(std::atomic<Thread*>& pointer, Thread* thread) {
+    pointer = thread;
+    return thread->Start();
 }
 
 void BuildExtensionLists() {
@@ -136,6 +143,14 @@ void LogMonitors(const QList<MonitorInfo>& monitors) {
     }
 }
 
+bool StartNetworkThread(NetworkThread* thread) {
+    return PublishAndStart(app::networkThread, thread);
+}
+
+bool StartSystemEngine(ScriptThread* thread) {
+    return PublishAndStart(app::scriptThread, thread);
+}
+
 bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, bool clean) {
     app::mainWindow = reinterpret_cast<QObject*>(mainWindow);
     app::elevated = ::geteuid() == 0;
@@ -177,8 +192,9 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     LoadSettings();
     LoadCustomColors(*app::settings);
 
-    logWindow->SetBroadcast(app::config.logBroadcast);
-    logWindow->SetDebug(app::config.logDebug);
+    const std::shared_ptr<const AppSettings> config = app::Config();
+    logWindow->SetBroadcast(config->logBroadcast);
+    logWindow->SetDebug(config->logDebug);
 
     errno = 0;
     int nice = ::getpriority(PRIO_PROCESS, 0);
@@ -187,25 +203,23 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     SystemLog(QtInfoMsg, "GUI Framework: Qt %1", qVersion());
     SystemLog(QtInfoMsg, "Home Directory: %1", app::homeDir);
     SystemLog(QtInfoMsg, "Process Priority: %1", HexCode(static_cast<uint32_t>(nice)));
-    SystemLog(QtInfoMsg, "Detected %1 Version %2.%3", "POSIX Sockets", 2, 2);
+    // The sockets are the C library's: its name and the version running.
+    SystemLog(QtInfoMsg, "Detected %1 Version %2", "GNU C Library", gnu_get_libc_version());
     SystemLog(QtInfoMsg, "Configuration File: %1", app::configPath);
     LogMonitors(app::monitors);
 
     // Each worker is fully started before the next one is created.
     app::masterThread = new MasterThread();
     app::masterThread->Start();
-    auto* network = new NetworkThread();
-    network->Start();
-    app::networkThread = network;
+    StartNetworkThread(new NetworkThread());
     auto* system = new ScriptThread("Script", 0);
-    system->Start();
-    app::scriptThread = system;
+    StartSystemEngine(system);
     // The web server and joystick threads join here as they are built.
 
-    if (app::kioskMode.load() && !app::config.startScript.isEmpty()) {
+    if (app::kioskMode.load() && !config->startScript.isEmpty()) {
         QString path = QDir::toNativeSeparators(
-            QDir(app::config.scriptPath).absoluteFilePath(app::config.startScript + ".TXT"));
-        system->StartFromFile(path, app::config.startScript, false);
+            QDir(config->scriptPath).absoluteFilePath(config->startScript + ".TXT"));
+        system->StartFromFile(path, config->startScript, false);
     }
     return true;
 }

@@ -12,6 +12,8 @@
 
 class MainWindow;
 class LogWindow;
+class NetworkThread;
+class ScriptThread;
 
 struct Switches {
     bool windows = false;
@@ -35,6 +37,13 @@ QColor DialogBackgroundFromStyleSheet(const QString& styleSheet);
 
 QList<MonitorInfo> EnumerateMonitors();
 void LogMonitors(const QList<MonitorInfo>& monitors);
+
+// Main thread: makes the worker the program's network thread (or system
+// engine) and then starts it. The thread is published first because it works
+// from its first moment: a command it receives at once is answered through
+// app::networkThread, and a "script" command starts on app::scriptThread.
+bool StartNetworkThread(NetworkThread* thread);
+bool StartSystemEngine(ScriptThread* thread);
 
 bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, bool clean);
 void StopApplication();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/Settings.h"
 #include "command/CommandHandlers.h"
 #include "command/HandlerSupport.h"
 #include "platform/Log.h"
@@ -37,14 +38,15 @@ bool IsCaptureDevice(const QString& path) {
 // A name beginning with "/dev/video" is a capture device: it is no regular
 // file, so it is accepted when the device node exists. Everything else is a
 // file of the video folder (or an absolute path) as ResolveMediaFile finds it.
-QString ResolveVideoSource(const QByteArray& name) {
+QString ResolveVideoSource(const TaskEngine& engine, const QByteArray& name) {
     static const QString kDevice = QStringLiteral("/dev/video");
     const QString text = QString::fromUtf8(name);
     if (text.startsWith(kDevice)) {
         const QString clean = QDir::cleanPath(text);
         return clean.startsWith(kDevice) && IsCaptureDevice(clean) ? clean : QString();
     }
-    return TaskEngine::ResolveMediaFile(text, QStringLiteral("VideoPath"), QString());
+    return TaskEngine::ResolveMediaFile(engine.Config(), text, QStringLiteral("VideoPath"),
+                                        QString());
 }
 
 // "start" or "end": absent or empty means 0; anything given must be a time.
@@ -62,7 +64,7 @@ CommandResult ReadRequest(const TaskEngine& engine, MediaCommand command, MediaR
     if (TokenCount(engine) < 2)
         return CommandResult::Error("Missing video filename");
     r.name = engine.Arg(1);
-    r.path = ResolveVideoSource(r.name);
+    r.path = ResolveVideoSource(engine, r.name);
     if (r.path.isEmpty())
         return CommandResult::Error("Invalid video filename {" + r.name + "}");
     r.volume = engine.GetIntOption("volume", 100);

@@ -8,19 +8,19 @@
 #include "command/TaskEngine.h"
 
 namespace {
-QString FolderFor(const QString& key) {
+QString FolderFor(const AppSettings& settings, const QString& key) {
     if (key == QLatin1String("ScriptPath"))
-        return app::config.scriptPath;
+        return settings.scriptPath;
     if (key == QLatin1String("VideoPath"))
-        return app::config.videoPath;
+        return settings.videoPath;
     if (key == QLatin1String("ImagePath"))
-        return app::config.imagePath;
+        return settings.imagePath;
     return QString();
 }
 }  // namespace
 
-QString TaskEngine::ResolveMediaFile(const QString& name, const QString& folderKey,
-                                     const QString& suffix) {
+QString TaskEngine::ResolveMediaFile(const AppSettings& settings, const QString& name,
+                                     const QString& folderKey, const QString& suffix) {
     const QString path = name + suffix;
     QString full;
     if (QDir::isAbsolutePath(path)) {
@@ -28,7 +28,7 @@ QString TaskEngine::ResolveMediaFile(const QString& name, const QString& folderK
     } else {
         // Without a configured folder a relative name would land at the
         // root of the file system; it names nothing.
-        const QString folder = FolderFor(folderKey);
+        const QString folder = FolderFor(settings, folderKey);
         if (folder.isEmpty())
             return QString();
         full = QDir::cleanPath(folder + QLatin1Char('/') + path);

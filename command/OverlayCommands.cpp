@@ -3,6 +3,7 @@
 
 #include <QImageReader>
 
+#include "app/Settings.h"
 #include "command/CommandHandlers.h"
 #include "command/HandlerSupport.h"
 #include "platform/Log.h"
@@ -31,7 +32,7 @@ CommandResult Image(TaskEngine& engine) {
     if (TokenCount(engine) < 2)
         return CommandResult::Error("Missing image filename");
     const QByteArray name = engine.Arg(1);
-    const QString path = TaskEngine::ResolveMediaFile(QString::fromUtf8(name),
+    const QString path = TaskEngine::ResolveMediaFile(engine.Config(), QString::fromUtf8(name),
                                                       QStringLiteral("ImagePath"), QString());
     // A file the image reader does not recognise would be accepted and then
     // change nothing; it is refused here like a missing one.

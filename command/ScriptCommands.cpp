@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/Globals.h"
+#include "app/Settings.h"
 #include "command/CommandHandlers.h"
 #include "command/HandlerSupport.h"
 #include "platform/Log.h"
@@ -46,8 +47,8 @@ CommandResult Script(TaskEngine& engine) {
             return CommandResult::Error("Invalid script screen " + QByteArray::number(screen));
     }
     const QString scriptName = QString::fromUtf8(name);
-    const QString path = TaskEngine::ResolveMediaFile(scriptName, QStringLiteral("ScriptPath"),
-                                                      QStringLiteral(".TXT"));
+    const QString path = TaskEngine::ResolveMediaFile(
+        engine.Config(), scriptName, QStringLiteral("ScriptPath"), QStringLiteral(".TXT"));
     if (path.isEmpty())
         return CommandResult::Error("Invalid script name {" + name + "}");
     if (screen != 0) {

@@ -13,7 +13,7 @@
 #include "inputs/NetworkThread.h"
 #include "platform/Log.h"
 
-TaskEngine::TaskEngine(int fixedScreen) : m_fixedScreen(fixedScreen) {}
+TaskEngine::TaskEngine(int fixedScreen) : m_fixedScreen(fixedScreen), m_config(app::Config()) {}
 
 bool TaskEngine::ExecuteCommand(uint32_t channel, const QByteArray& sourceName, uint16_t sourcePort,
                                 const QByteArray& line) {
@@ -23,6 +23,7 @@ bool TaskEngine::ExecuteCommand(uint32_t channel, const QByteArray& sourceName, 
     m_station = nullptr;
     m_screen = 0;
     m_replyCount = 0;
+    m_config = app::Config();
     QString error;
     if (!Tokenize(line, m_tokens, &error)) {
         SendReply("[ERR] %s", qUtf8Printable(error));
@@ -41,9 +42,9 @@ int TaskEngine::ResolveScreen() const {
     if (option != 0)
         return option;
     if (m_channel == 1)
-        return app::config.screenOne.load();
+        return m_config->screenOne;
     if (m_channel == 2)
-        return app::config.screenTwo.load();
+        return m_config->screenTwo;
     return 0;
 }
 

@@ -10,8 +10,10 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class PlayStation;
+struct AppSettings;
 
 struct CommandToken {
     QByteArray key;
@@ -54,9 +56,10 @@ class TaskEngine {
     static QRect ReadRect(const QByteArray& text);
     static Timecode ParseTimecode(const QByteArray& text);
     static QString FormatTimecode(Timecode t);
-    // folder: "ScriptPath", "VideoPath" or "ImagePath".
-    static QString ResolveMediaFile(const QString& name, const QString& folderKey,
-                                    const QString& suffix);
+    // folder: "ScriptPath", "VideoPath" or "ImagePath" of `settings`
+    // (handlers pass the command's own copy, Config()).
+    static QString ResolveMediaFile(const AppSettings& settings, const QString& name,
+                                    const QString& folderKey, const QString& suffix);
 
     // State of the current command (valid while a handler runs).
     const QList<CommandToken>& Tokens() const { return m_tokens; }
@@ -68,6 +71,9 @@ class TaskEngine {
     const QByteArray& SourceName() const { return m_sourceName; }
     uint16_t SourcePort() const { return m_sourcePort; }
     int FixedScreen() const { return m_fixedScreen; }
+    // The settings as they were when the current command began: one copy
+    // for the whole command, whatever the configuration dialog saves meanwhile.
+    const AppSettings& Config() const { return *m_config; }
     // Replies sent for the current command (the dispatcher checks it is one).
     int ReplyCount() const { return m_replyCount; }
 
@@ -84,4 +90,5 @@ class TaskEngine {
     int m_screen = 0;
     int m_replyCount = 0;
     QList<CommandToken> m_tokens;
+    std::shared_ptr<const AppSettings> m_config;  // taken anew for every command
 };

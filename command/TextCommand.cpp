@@ -26,20 +26,31 @@ struct TextOptions {
 };
 
 // A font description the toolkit cannot read, a colour that is no colour
-// and a scale that is no finite number change nothing and are not echoed.
+// and a scale that is no finite number change nothing and are not echoed;
+// the font and the colour are named in a warning. (Taken as they are, an
+// unreadable font would become the toolkit's default font and a colour that
+// is none would paint the text black, while the echo told of neither.)
 void ReadFont(const TaskEngine& engine, TextOptions& o) {
     const QByteArray value = engine.GetStringOption("font");
-    QFont font;
-    if (value.isEmpty() || !font.fromString(QString::fromUtf8(value)))
+    if (value.isEmpty())
         return;
+    QFont font;
+    if (!font.fromString(QString::fromUtf8(value))) {
+        SystemLog(QtWarningMsg, "Invalid text font: %1", value);
+        return;
+    }
     o.font = font;
     o.echo += " font=\"" + font.toString().toUtf8() + '"';
 }
 
 void ReadColour(const TaskEngine& engine, TextOptions& o) {
     QColor colour;
-    if (!engine.GetColorOption("color", colour) || !colour.isValid())
+    if (!engine.GetColorOption("color", colour))
         return;
+    if (!colour.isValid()) {
+        SystemLog(QtWarningMsg, "Invalid text color: %1", engine.GetStringOption("color"));
+        return;
+    }
     o.colour = colour;
     o.echo += " color=" + ArgbName(colour);
 }

@@ -35,14 +35,14 @@ constexpr SlotTexts kTexts[NetworkThread::kSlotCount] = {
      "Closing MIDI network socket: %1"},
 };
 
-uint16_t ConfiguredPort(NetworkThread::Slot slot) {
+uint16_t ConfiguredPort(const AppSettings& settings, NetworkThread::Slot slot) {
     switch (slot) {
         case NetworkThread::kPortOne:
-            return static_cast<uint16_t>(app::config.listenOne.load());
+            return static_cast<uint16_t>(settings.listenOne);
         case NetworkThread::kPortTwo:
-            return static_cast<uint16_t>(app::config.listenTwo.load());
+            return static_cast<uint16_t>(settings.listenTwo);
         default:
-            return static_cast<uint16_t>(app::config.midiPort.load());
+            return static_cast<uint16_t>(settings.midiPort);
     }
 }
 }  // namespace
@@ -68,17 +68,19 @@ void NetworkThread::OnMessage(const ThreadMessage& message) {
 }
 
 void NetworkThread::OpenSockets() {
-    // Strictly in order: a socket that cannot be made leaves the later ones closed.
+    // Strictly in order: a socket that cannot be made leaves the later ones
+    // closed. All three are opened from one copy of the settings.
+    const std::shared_ptr<const AppSettings> settings = app::Config();
     for (Slot slot : {kPortOne, kPortTwo, kMidi}) {
-        if (!OpenSlot(slot))
+        if (!OpenSlot(*settings, slot))
             return;
     }
 }
 
-bool NetworkThread::OpenSlot(Slot slot) {
+bool NetworkThread::OpenSlot(const AppSettings& settings, Slot slot) {
     const SlotTexts& texts = kTexts[slot];
-    const uint16_t port = ConfiguredPort(slot);
-    const QByteArray group = slot == kMidi ? app::config.midiAddress.toUtf8() : QByteArray();
+    const uint16_t port = ConfiguredPort(settings, slot);
+    const QByteArray group = slot == kMidi ? settings.midiAddress.toUtf8() : QByteArray();
     const int fd = CreateNetworkSocket(port, slot == kMidi, group);
     if (fd < 0) {
         SystemLog(QtCriticalMsg, texts.openFailed);

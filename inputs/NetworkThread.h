@@ -13,6 +13,8 @@
 #include "command/TaskEngine.h"
 #include "platform/SystemThread.h"
 
+struct AppSettings;
+
 class NetworkThread : public SystemThread {
   public:
     // Socket slots, in the order they are opened.
@@ -40,7 +42,7 @@ class NetworkThread : public SystemThread {
 
   private:
     void OpenSockets();
-    bool OpenSlot(Slot slot);
+    bool OpenSlot(const AppSettings& settings, Slot slot);
     void CloseSockets();
     void SetSocket(Slot slot, int fd, uint16_t port);
     // Receives the datagrams waiting on a command port and runs them in order.

@@ -4,7 +4,9 @@
 #                   burned in, and a 440 Hz tone (H.264 + AAC)
 #   Image/demo.png  a half-transparent overlay picture with a caption
 #   Script/DEMO.TXT a script that plays the clip, shows the overlay and
-#                   fades the screen
+#                   fades screen 1 (each command names it, so the script works
+#                   on the system engine, "script DEMO", as on screen 1's own,
+#                   "script DEMO 1")
 # Folders that already hold files are left alone. Usage: demo-media.sh [BUILD]
 set -euo pipefail
 BUILD=${1:-build}
@@ -37,13 +39,13 @@ fi
 if empty "$SCRIPT"; then
   echo "Making demo script $SCRIPT/DEMO.TXT"
   cat > "$SCRIPT/DEMO.TXT" <<'TXT'
-play demo.mp4 loop=1
+play demo.mp4 loop=1 screen=1
 sleep 3000
-image demo.png
+image demo.png screen=1
 sleep 3000
-alpha
-fadeout black 5 40
+alpha screen=1
+fadeout black 5 40 screen=1
 sleep 3000
-fadein black 5 40
+fadein black 5 40 screen=1
 TXT
 fi

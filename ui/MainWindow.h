@@ -65,6 +65,8 @@ class MainWindow : public QMainWindow {
         m_mountTable = path;
         m_devices = devices;
     }
+    // Whether the desktop shows a system tray (asked when the console is closed).
+    void SetTrayProbe(std::function<bool()> probe) { m_trayProbe = std::move(probe); }
 
     // Watches the three media folders again (also after the configuration dialog).
     void ArmFolderWatchers();
@@ -129,6 +131,7 @@ class MainWindow : public QMainWindow {
     // Console (MainWindowConsole.cpp).
     void ToggleConsole();
     void HomeConsole();
+    void MinimizeConsole();
     void BringToFront();
     void SetKioskCursor(bool blank);
 
@@ -162,6 +165,7 @@ class MainWindow : public QMainWindow {
     UpdateAgent* m_updates = nullptr;
     QTimer m_timer;
     std::function<void()> m_quit;
+    std::function<bool()> m_trayProbe;  // QSystemTrayIcon::isSystemTrayAvailable unless set
     QString m_mountTable = QStringLiteral("/proc/self/mounts");
     DeviceTree m_devices;  // where the mount table's block devices are looked up
 

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QSettings>
+#include <QSystemTrayIcon>
 
 #include "app/Globals.h"
 #include "app/LogWindow.h"
@@ -15,8 +16,10 @@
 #include "ui/StationRequests.h"
 
 void MainWindow::ShowConsole() {
-    if (m_actionLogToggle->isChecked())
+    if (m_actionLogToggle->isChecked()) {
+        m_log->setWindowState(m_log->windowState() & ~Qt::WindowMinimized);
         m_log->show();
+    }
     BringToFront();
     if (app::kioskMode.load()) {
         SetKioskCursor(false);
@@ -43,6 +46,12 @@ void MainWindow::HideConsole() {
     if (m_actionLogToggle->isChecked())
         m_log->hide();
     hide();
+}
+
+void MainWindow::MinimizeConsole() {
+    if (m_log->isVisible())
+        m_log->showMinimized();
+    showMinimized();
 }
 
 void MainWindow::ToggleConsole() {
@@ -76,10 +85,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (isVisible())
+    if (!isVisible()) {
+        ShowConsole();
+        return;
+    }
+    // A hidden console comes back from the tray icon. Without a tray (GNOME
+    // has none) and without hot keys (Wayland) nothing on the desktop could
+    // bring it back, so there it is only minimised, to the task bar or dock.
+    const bool tray = m_trayProbe ? m_trayProbe() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (tray)
         HideConsole();
     else
-        ShowConsole();
+        MinimizeConsole();
 }
 
 void MainWindow::handle_TrayMenu() {

@@ -36,7 +36,7 @@ void MainWindow::DriveChanged(bool inserted, const QString& root) {
         QAction* a = m_menuMedia->addAction(tr("Import Drive %1").arg(root), this,
                                             &MainWindow::handle_MediaMenu);
         a->setData(root);
-        if (app::config.importPopup && isVisible())
+        if (app::Config()->importPopup && isVisible())
             OpenImport(root);
         return;
     }

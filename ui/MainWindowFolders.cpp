@@ -18,9 +18,10 @@ struct FolderDef {
 };
 
 QList<FolderDef> Folders() {
-    return {{MediaFolder::Script, "Script", app::config.scriptPath},
-            {MediaFolder::Video, "Video", app::config.videoPath},
-            {MediaFolder::Image, "Image", app::config.imagePath}};
+    const std::shared_ptr<const AppSettings> settings = app::Config();
+    return {{MediaFolder::Script, "Script", settings->scriptPath},
+            {MediaFolder::Video, "Video", settings->videoPath},
+            {MediaFolder::Image, "Image", settings->imagePath}};
 }
 
 QString Absolute(const QString& path) {

@@ -2,12 +2,19 @@
 // of lines from many threads, the line cap, odd text, saving.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -225,6 +232,64 @@ TEST_F(LogWindowTest, SavingToAProtectedPlaceReportsAndKeepsTheView) {
     EXPECT_TRUE(LastMessageBoxText().startsWith("Save Error: "));
     EXPECT_TRUE(LastMessageBoxText().endsWith("/proc/quilvane-not-writable/log.txt"));
     EXPECT_EQ(window->View()->toPlainText(), before);
+}
+
+namespace {
+// Files written by this process may grow to `bytes` while it lives: a write
+// beyond fails with EFBIG (SIGXFSZ ignored), as a full disk fails a write.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldSignal);
+    }
+    bool Ok() const { return m_ok; }
+
+  private:
+    rlimit m_old{};
+    sighandler_t m_oldSignal = SIG_DFL;
+    bool m_ok = false;
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+}  // namespace
+
+TEST_F(LogWindowTest, AWriteThatFailsAfterOpeningIsReportedAndKeepsTheOldFile) {
+    for (int i = 0; i < 200; ++i) SystemLog(QtInfoMsg, "line %1 of a log longer than the limit", i);
+    Settle();
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/QuilvaneLog.txt";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the log saved yesterday\n");
+    }
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(window->SaveTo(path));
+    }
+    EXPECT_EQ(LastMessageBoxTitle(), "Save Log Error");
+    EXPECT_EQ(LastMessageBoxText(), QStringLiteral("Save Error: %1\n\n%2")
+                                        .arg(QString::fromLocal8Bit(std::strerror(EFBIG)), path));
+    EXPECT_EQ(ReadAll(path), QByteArray("the log saved yesterday\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"QuilvaneLog.txt"}));
+
+    // With room again, the same save replaces the old file with the whole view.
+    EXPECT_TRUE(window->SaveTo(path));
+    EXPECT_EQ(ReadAll(path), (window->View()->toPlainText() + "\n").toUtf8());
+    EXPECT_TRUE(ReadAll(path).contains("line 199 of a log longer than the limit"));
 }
 
 TEST_F(LogWindowTest, AFloodKeepsTheNewestWaitingLinesAndCountsTheRest) {

@@ -155,8 +155,10 @@ QDateTime At(int h, int m, int s) {
 
 TEST(RebootCountdown, WarnsAtTheFirstPulseAndRebootsAtTheSixtieth) {
     LogCapture log;
-    app::config.dailyReboot = true;
-    app::config.rebootTime = QTime(3, 0);
+    app::EditConfig([&](AppSettings& c) {
+        c.dailyReboot = true;
+        c.rebootTime = QTime(3, 0);
+    });
     MasterThread master;
     QDateTime now = At(2, 59, 58);
     int requests = 0;
@@ -185,8 +187,10 @@ TEST(RebootCountdown, WarnsAtTheFirstPulseAndRebootsAtTheSixtieth) {
 
 TEST(RebootCountdown, RefusedRequestStartsANewCountAndOffDoesNothing) {
     LogCapture log;
-    app::config.dailyReboot = true;
-    app::config.rebootTime = QTime(22, 30);
+    app::EditConfig([&](AppSettings& c) {
+        c.dailyReboot = true;
+        c.rebootTime = QTime(22, 30);
+    });
     MasterThread master;
     master.SetClock([] { return At(22, 30, 10); });
     master.SetRebootAction([] { return false; });
@@ -199,7 +203,7 @@ TEST(RebootCountdown, RefusedRequestStartsANewCountAndOffDoesNothing) {
         testwait::Until([&] { return log.Count("WARN|System will reboot in 60 seconds") == 2; }));
     EXPECT_EQ(log.Count("System will reboot in 60 seconds"), 2);
 
-    app::config.dailyReboot = false;
+    app::EditConfig([&](AppSettings& c) { c.dailyReboot = false; });
     MasterThread idle;
     idle.SetClock([] { return At(22, 30, 0); });
     idle.CheckReboot();

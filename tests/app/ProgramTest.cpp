@@ -3,6 +3,7 @@
 // file) and the critical-popup helper.
 
 #include <fcntl.h>
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -85,6 +86,10 @@ TEST_F(ProgramTest, LogsTheStartUpLinesOnStandardError) {
           " INFO: Detected 1 monitors", " INFO: Monitor 1 (NAME:[",
           " INFO: System thread starting: Application", " INFO: Detected 0 audio devices"})
         EXPECT_TRUE(out.contains(line)) << line;
+    // The socket library named is the one the program runs with.
+    const QString sockets = QStringLiteral(" INFO: Detected GNU C Library Version %1\n")
+                                .arg(QString::fromLatin1(gnu_get_libc_version()));
+    EXPECT_TRUE(out.contains(sockets)) << sockets.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]  INFO: )")));
     // Each worker is fully started before the next: master, network, system engine.
     ASSERT_TRUE(program->WaitForLine("System thread starting: Script"));

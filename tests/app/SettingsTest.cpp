@@ -67,20 +67,21 @@ TEST_F(SettingsTest, HomeFileWinsOverTheApplicationFile) {
 
 TEST_F(SettingsTest, MissingKeysTakeTheirDefaults) {
     Load("");
-    const AppSettings& c = app::config;
+    const std::shared_ptr<const AppSettings> config = app::Config();
+    const AppSettings& c = *config;
     EXPECT_EQ(c.scriptPath, app::applicationDir + "/Script");
     EXPECT_EQ(c.videoPath, app::applicationDir + "/Video");
     EXPECT_EQ(c.imagePath, app::applicationDir + "/Image");
-    EXPECT_EQ(c.rebootTime.load(), QTime(3, 0));
-    EXPECT_EQ(c.listenOne.load(), 5236);
-    EXPECT_EQ(c.listenTwo.load(), 5237);
-    EXPECT_EQ(c.screenOne.load(), 1);
-    EXPECT_EQ(c.screenTwo.load(), 2);
+    EXPECT_EQ(c.rebootTime, QTime(3, 0));
+    EXPECT_EQ(c.listenOne, 5236);
+    EXPECT_EQ(c.listenTwo, 5237);
+    EXPECT_EQ(c.screenOne, 1);
+    EXPECT_EQ(c.screenTwo, 2);
     EXPECT_EQ(c.midiAddress, "239.255.255.250");
-    EXPECT_EQ(c.midiPort.load(), 5004);
-    EXPECT_EQ(c.webPort.load(), 80);
+    EXPECT_EQ(c.midiPort, 5004);
+    EXPECT_EQ(c.webPort, 80);
     EXPECT_TRUE(c.saveWarning && c.deleteWarning && c.recycleBin && c.importPopup);
-    EXPECT_FALSE(c.logBroadcast || c.logDebug || c.dailyReboot.load());
+    EXPECT_FALSE(c.logBroadcast || c.logDebug || c.dailyReboot);
     EXPECT_TRUE(app::AllowList()->isEmpty());
 }
 
@@ -115,7 +116,7 @@ TEST_F(SettingsTest, SaveAndLoadRoundTrip) {
         "[Application]\nRebootTime=22:30\nNetworkAllow=10.0.0.5, 10.0.0.6\nDailyReboot=true\n"
         "[ScreenSetup]\n1\\Name=Stage\n1\\Audio=speakers_a\n1\\Color=#ff8000\n1\\Wipe=false\n"
         "1\\Left=-1920\n1\\Top=10\n1\\Width=1920\n1\\Height=1080\nsize=1\n");
-    EXPECT_EQ(app::config.rebootTime.load(), QTime(22, 30));
+    EXPECT_EQ(app::Config()->rebootTime, QTime(22, 30));
     EXPECT_EQ(*app::AllowList(), QStringList({"10.0.0.5", "10.0.0.6"}));
     QString out = dir.path() + "/out.ini";
     {
@@ -127,11 +128,11 @@ TEST_F(SettingsTest, SaveAndLoadRoundTrip) {
     EXPECT_TRUE(text.contains("DailyReboot=true\n"));
     EXPECT_TRUE(text.contains("1\\Color=#ff8000\n"));
     EXPECT_TRUE(text.contains("1\\Wipe=false\n"));
-    app::config.rebootTime = QTime(1, 1);
+    app::EditConfig([&](AppSettings& c) { c.rebootTime = QTime(1, 1); });
     app::screenCount = 0;
     QSettings again(out, QSettings::IniFormat);
     LoadSettings(again, {});
-    EXPECT_EQ(app::config.rebootTime.load(), QTime(22, 30));
+    EXPECT_EQ(app::Config()->rebootTime, QTime(22, 30));
     ASSERT_EQ(app::screenCount.load(), 1);
     EXPECT_EQ(app::screens[0].name, "Stage");
     EXPECT_EQ(app::screens[0].audio, "speakers_a");
@@ -175,9 +176,9 @@ TEST_F(SettingsTest, MalformedFilesLoadWithDefaultsAndAtMost32Screens) {
     for (const Case& c : cases) {
         Load(c.text, {Monitor(0, 0, 800, 600)});
         EXPECT_EQ(app::screenCount.load(), c.screens) << c.name;
-        EXPECT_EQ(app::config.listenOne.load(), 5236) << c.name;
-        EXPECT_FALSE(app::config.logDebug) << c.name;
-        EXPECT_EQ(app::config.rebootTime.load(), QTime(3, 0)) << c.name;
+        EXPECT_EQ(app::Config()->listenOne, 5236) << c.name;
+        EXPECT_FALSE(app::Config()->logDebug) << c.name;
+        EXPECT_EQ(app::Config()->rebootTime, QTime(3, 0)) << c.name;
         EXPECT_EQ(app::screens[0].color, app::screens[0].name.startsWith("AutoDetect")
                                              ? QColor(0, 0, 0, 0)
                                              : QColor(0, 0, 0))
@@ -186,13 +187,37 @@ TEST_F(SettingsTest, MalformedFilesLoadWithDefaultsAndAtMost32Screens) {
     EXPECT_EQ(app::screens[31].width, 32);
 }
 
+// A value that is there but does not convert takes the key's default, not
+// the type's (0 would bind a random port), and is named in a warning.
+TEST_F(SettingsTest, AValueThatDoesNotConvertIsNamedAndTakesTheKeysDefault) {
+    LogCapture log;
+    Load(
+        "[Application]\nListenOne=abc\nScreenTwo=\nSaveWarning=maybe\nRebootTime=25:99\n"
+        "ListenTwo=6001\n[ScreenSetup]\n1\\Width=wide\n1\\Color=nocolour\nsize=1\n");
+    const std::shared_ptr<const AppSettings> c = app::Config();
+    EXPECT_EQ(c->listenOne, 5236);
+    EXPECT_EQ(c->screenTwo, 2);
+    EXPECT_TRUE(c->saveWarning);
+    EXPECT_EQ(c->rebootTime, QTime(3, 0));
+    EXPECT_EQ(c->listenTwo, 6001);
+    EXPECT_EQ(app::screens[0].width, 0);
+    log.Pump(50);
+    for (const char* line :
+         {"Application/ListenOne=abc: 5236 is used", "Application/ScreenTwo=: 2 is used",
+          "Application/SaveWarning=maybe: true is used",
+          "Application/RebootTime=25:99: 03:00 is used", "ScreenSetup/1/Width=wide: 0 is used",
+          "ScreenSetup/1/Color=nocolour: #000000 is used"})
+        EXPECT_EQ(log.Count(QStringLiteral("WARN|Invalid configuration value ") + line), 1) << line;
+    EXPECT_EQ(log.Count("Invalid configuration value"), 6);
+}
+
 TEST_F(SettingsTest, AnUnwritablePathIsReportedOnceAndTheProgramRunsOn) {
     // Nothing can be created under /proc, not even by root.
     const QString path = "/proc/quilvane-config/Quilvane.ini";
     LogCapture log;
     QSettings s(path, QSettings::IniFormat);
     LoadSettings(s, {});
-    EXPECT_EQ(app::config.listenOne.load(), 5236);
+    EXPECT_EQ(app::Config()->listenOne, 5236);
     EXPECT_FALSE(SaveSettings(s, true));
     EXPECT_FALSE(SaveSettings(s, false));
     EXPECT_FALSE(SaveCustomColors(s));
@@ -213,7 +238,7 @@ TEST_F(SettingsTest, ASaveWritesANewFileInPlaceOfTheOld) {
     ASSERT_EQ(::fstat(reader, &before), 0);
     std::unique_ptr<QSettings> s(OpenSettings(path));
     LoadSettings(*s, {Monitor(0, 0, 640, 480)});
-    app::config.listenTwo = 7001;
+    app::EditConfig([&](AppSettings& c) { c.listenTwo = 7001; });
     ASSERT_TRUE(SaveSettings(*s, true));
 
     QByteArray seen(4096, '\0');

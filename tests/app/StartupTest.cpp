@@ -1,5 +1,5 @@
 // Start-up helpers: switches, the dialog colour of the style sheet, the
-// critical popup's arguments.
+// critical popup's arguments, how the network thread is started.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,13 @@
 
 #include "app/Globals.h"
 #include "app/LogWindow.h"
+#include "app/Settings.h"
 #include "app/Startup.h"
+#include "inputs/NetworkThread.h"
 #include "platform/Log.h"
+#include "support/Program.h"
 #include "support/Wait.h"
+#include "tests/inputs/UdpClient.h"
 
 namespace {
 // Puts the application's style, style sheet and switch flags back as they were.
@@ -170,4 +174,39 @@ TEST_F(SwitchesTest, ALogWindowBuiltAfterTheSwitchesHasReadableColours) {
         ASSERT_TRUE(block.text().endsWith(" INFO: colour check")) << block.text().toStdString();
         EXPECT_EQ(block.begin().fragment().charFormat().foreground().color(), c.info) << c.clean;
     }
+}
+
+// The network thread answers from its first moment: a reply it sends as soon
+// as its sockets are open (a command that arrived at once) reaches the sender,
+// because the program knows its network thread before the thread runs.
+TEST(Startup, TheNetworkThreadAnswersFromItsFirstMoment) {
+    class AnswersAtOnce : public NetworkThread {
+      public:
+        explicit AnswersAtOnce(uint16_t to) : m_to(to) {}
+
+      protected:
+        void OnStart() override {
+            NetworkThread::OnStart();
+            ::TransmitReply(1, "127.0.0.1", m_to, "[OK] first", 10);
+        }
+
+      private:
+        const uint16_t m_to;  // set at construction
+    };
+    const AppSettings saved = *app::Config();
+    app::EditConfig([](AppSettings& c) {
+        c.listenOne = ProgramInstance::FreeUdpPort();
+        c.listenTwo = ProgramInstance::FreeUdpPort();
+        c.midiPort = ProgramInstance::FreeUdpPort();
+        c.midiAddress.clear();
+    });
+    UdpClient client;
+    AnswersAtOnce network(client.Port());
+    EXPECT_TRUE(StartNetworkThread(&network));
+    const std::optional<Datagram> reply = client.Receive(3000);
+    network.Stop(5000);
+    app::networkThread = nullptr;
+    app::SetConfig(saved);
+    ASSERT_TRUE(reply) << "the first reply was lost";
+    EXPECT_EQ(reply->data, "[OK] first");
 }

@@ -27,15 +27,13 @@ class EngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedStations = app::stationCount.load();
-        savedOne = app::config.screenOne.load();
-        savedTwo = app::config.screenTwo.load();
+        savedConfig = *app::Config();
         mainhub::SetMainWindow(&mainWindow);
     }
     void TearDown() override {
         mainhub::SetMainWindow(nullptr);
         app::stationCount.store(savedStations);
-        app::config.screenOne.store(savedOne);
-        app::config.screenTwo.store(savedTwo);
+        app::SetConfig(savedConfig);
     }
     // Runs a line as a script would (channel 0), returning the engine's result.
     bool Run(const QByteArray& line, const QByteArray& source = "myscript") {
@@ -55,6 +53,5 @@ class EngineTest : public ::testing::Test {
     FakeMainWindow mainWindow;
     TaskEngine engine;
     int savedStations = 0;
-    int savedOne = 1;
-    int savedTwo = 2;
+    AppSettings savedConfig;
 };

@@ -109,8 +109,10 @@ struct ScreenCase {
 
 TEST_F(EngineTest, ScreenResolution) {
     app::stationCount.store(3);
-    app::config.screenOne.store(2);
-    app::config.screenTwo.store(3);
+    app::EditConfig([&](AppSettings& c) {
+        c.screenOne = 2;
+        c.screenTwo = 3;
+    });
     const ScreenCase cases[] = {
         {0, 0, "play x", 0},
         {0, 0, "play x screen=2", 2},
@@ -141,10 +143,10 @@ TEST_F(EngineTest, ScreenResolution) {
 TEST_F(EngineTest, ScreenSettingsAreReadAtEachCommand) {
     app::stationCount.store(3);
     TaskEngine e;
-    app::config.screenTwo.store(1);
+    app::EditConfig([&](AppSettings& c) { c.screenTwo = 1; });
     e.ExecuteCommand(2, "src", 0, "stop");
     EXPECT_EQ(e.Screen(), 1);
-    app::config.screenTwo.store(3);
+    app::EditConfig([&](AppSettings& c) { c.screenTwo = 3; });
     e.ExecuteCommand(2, "src", 0, "stop");
     EXPECT_EQ(e.Screen(), 3);
 }

@@ -15,22 +15,20 @@ class MediaFile : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        saved = {app::config.scriptPath, app::config.videoPath, app::config.imagePath};
+        saved = *app::Config();
         base = root.path();
-        app::config.scriptPath = base + "/Script";
-        app::config.videoPath = base + "/Video";
-        app::config.imagePath = base + "/Image";
+        app::EditConfig([&](AppSettings& c) {
+            c.scriptPath = base + "/Script";
+            c.videoPath = base + "/Video";
+            c.imagePath = base + "/Image";
+        });
         for (const char* f : {"Script", "Video/sub", "Video/folder", "Image"})
             ASSERT_TRUE(QDir().mkpath(base + "/" + f));
         for (const char* f : {"Video/clip.mp4", "Video/sub/inner.mp4", "outside.mp4",
                               "Script/show.TXT", "Image/logo.png"})
             Touch(base + "/" + f);
     }
-    void TearDown() override {
-        app::config.scriptPath = saved[0];
-        app::config.videoPath = saved[1];
-        app::config.imagePath = saved[2];
-    }
+    void TearDown() override { app::SetConfig(saved); }
     static void Touch(const QString& path) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -39,7 +37,7 @@ class MediaFile : public ::testing::Test {
 
     QTemporaryDir root;
     QString base;
-    QStringList saved;
+    AppSettings saved;
 };
 
 TEST_F(MediaFile, Table) {
@@ -66,7 +64,8 @@ TEST_F(MediaFile, Table) {
         {"clip.mp4", "NoSuchPath", "", ""},  // unknown folder key
     };
     for (const auto& c : cases) {
-        const QString got = TaskEngine::ResolveMediaFile(c.name, c.folder, c.suffix);
+        const QString got =
+            TaskEngine::ResolveMediaFile(*app::Config(), c.name, c.folder, c.suffix);
         const QString want = c.expected.isEmpty() ? QString() : base + "/" + c.expected;
         EXPECT_EQ(got, QDir::toNativeSeparators(want)) << c.name.toStdString();
     }
@@ -74,23 +73,28 @@ TEST_F(MediaFile, Table) {
 
 TEST_F(MediaFile, AbsoluteNamesIgnoreTheFolder) {
     const QString abs = base + "/Video/sub/../clip.mp4";
-    EXPECT_EQ(TaskEngine::ResolveMediaFile(abs, "ImagePath", ""), base + "/Video/clip.mp4");
-    EXPECT_EQ(TaskEngine::ResolveMediaFile(base + "/Video/folder", "VideoPath", ""), QString());
-    EXPECT_EQ(TaskEngine::ResolveMediaFile(base + "/Script/show", "VideoPath", ".TXT"),
-              base + "/Script/show.TXT");
+    EXPECT_EQ(TaskEngine::ResolveMediaFile(*app::Config(), abs, "ImagePath", ""),
+              base + "/Video/clip.mp4");
+    EXPECT_EQ(TaskEngine::ResolveMediaFile(*app::Config(), base + "/Video/folder", "VideoPath", ""),
+              QString());
+    EXPECT_EQ(
+        TaskEngine::ResolveMediaFile(*app::Config(), base + "/Script/show", "VideoPath", ".TXT"),
+        base + "/Script/show.TXT");
 }
 
 TEST_F(MediaFile, RelativeNamesNeedAConfiguredFolder) {
-    app::config.videoPath.clear();
-    EXPECT_EQ(TaskEngine::ResolveMediaFile("clip.mp4", "VideoPath", ""), QString());
-    EXPECT_EQ(TaskEngine::ResolveMediaFile(base + "/Video/clip.mp4", "VideoPath", ""),
-              base + "/Video/clip.mp4");
+    app::EditConfig([&](AppSettings& c) { c.videoPath.clear(); });
+    EXPECT_EQ(TaskEngine::ResolveMediaFile(*app::Config(), "clip.mp4", "VideoPath", ""), QString());
+    EXPECT_EQ(
+        TaskEngine::ResolveMediaFile(*app::Config(), base + "/Video/clip.mp4", "VideoPath", ""),
+        base + "/Video/clip.mp4");
 }
 
 TEST_F(MediaFile, FollowsTheCurrentSetting) {
-    ASSERT_NE(TaskEngine::ResolveMediaFile("clip.mp4", "VideoPath", ""), QString());
-    app::config.videoPath = base + "/Image";
-    EXPECT_EQ(TaskEngine::ResolveMediaFile("clip.mp4", "VideoPath", ""), QString());
-    EXPECT_EQ(TaskEngine::ResolveMediaFile("logo.png", "VideoPath", ""), base + "/Image/logo.png");
+    ASSERT_NE(TaskEngine::ResolveMediaFile(*app::Config(), "clip.mp4", "VideoPath", ""), QString());
+    app::EditConfig([&](AppSettings& c) { c.videoPath = base + "/Image"; });
+    EXPECT_EQ(TaskEngine::ResolveMediaFile(*app::Config(), "clip.mp4", "VideoPath", ""), QString());
+    EXPECT_EQ(TaskEngine::ResolveMediaFile(*app::Config(), "logo.png", "VideoPath", ""),
+              base + "/Image/logo.png");
 }
 }  // namespace

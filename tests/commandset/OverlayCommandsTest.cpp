@@ -80,6 +80,17 @@ TEST_F(CommandSetTest, TextEchoesItsOptionsInAFixedOrderAndSetsTheOverlay) {
     }
 }
 
+// What "text" leaves alone because it cannot read it is named in the log.
+TEST_F(CommandSetTest, TextWarnsOfTheColourAndFontItCannotRead) {
+    EXPECT_EQ(Reply("text bad color=nonsense font=Arial,24,-1 scale=abc", 1),
+              "[OK] text {bad} screen=1");
+    EXPECT_EQ(log->Count("WARN|Invalid text color: nonsense"), 1);
+    EXPECT_EQ(log->Count("WARN|Invalid text font: Arial,24,-1"), 1);
+    EXPECT_EQ(Reply("text good color=red font=Arial,24", 1).left(30),
+              "[OK] text {good} screen=1 font");
+    EXPECT_EQ(log->Count("WARN|Invalid text"), 0);
+}
+
 TEST_F(CommandSetTest, TextIsDrawnOverTheVideoAndAnEmptyTextRemovesIt) {
     EXPECT_EQ(Reply("text HELLO scale=2", 1), "[OK] text {HELLO} screen=1 scale=2.0");
     const QColor yellow(255, 255, 0);

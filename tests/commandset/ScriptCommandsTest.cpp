@@ -107,14 +107,14 @@ TEST_F(ScriptCommandTest, TerminateStopsEveryScriptAndTheirWaits) {
 // A script's transmit answers "[OK] " and sends the message alone, from the
 // socket of UDP port one, to the low 16 bits of the port.
 TEST_F(ScriptCommandTest, TransmitFromAScriptSendsFromPortOne) {
-    const int saved[] = {app::config.listenOne.load(), app::config.listenTwo.load(),
-                         app::config.midiPort.load()};
-    const QString savedGroup = app::config.midiAddress;
+    const AppSettings saved = *app::Config();
     const uint16_t portOne = static_cast<uint16_t>(ProgramInstance::FreeUdpPort());
-    app::config.listenOne.store(portOne);
-    app::config.listenTwo.store(ProgramInstance::FreeUdpPort());
-    app::config.midiPort.store(ProgramInstance::FreeUdpPort());
-    app::config.midiAddress.clear();
+    app::EditConfig([&](AppSettings& c) {
+        c.listenOne = portOne;
+        c.listenTwo = ProgramInstance::FreeUdpPort();
+        c.midiPort = ProgramInstance::FreeUdpPort();
+        c.midiAddress.clear();
+    });
     NetworkThread network;
     ASSERT_TRUE(network.Start());
     app::networkThread = &network;
@@ -145,10 +145,7 @@ TEST_F(ScriptCommandTest, TransmitFromAScriptSendsFromPortOne) {
 
     network.Stop(5000);
     app::networkThread = nullptr;
-    app::config.listenOne.store(saved[0]);
-    app::config.listenTwo.store(saved[1]);
-    app::config.midiPort.store(saved[2]);
-    app::config.midiAddress = savedGroup;
+    app::SetConfig(saved);
 }
 
 }  // namespace

@@ -73,9 +73,11 @@ class MediaFolder {
   public:
     MediaFolder() {
         for (const char* sub : {"Script", "Video", "Image"}) QDir(Root()).mkpath(sub);
-        app::config.scriptPath = Root() + "/Script";
-        app::config.videoPath = Root() + "/Video";
-        app::config.imagePath = Root() + "/Image";
+        app::EditConfig([&](AppSettings& c) {
+            c.scriptPath = Root() + "/Script";
+            c.videoPath = Root() + "/Video";
+            c.imagePath = Root() + "/Image";
+        });
     }
     QString Root() const { return m_dir.path(); }
     QString Path(const QString& relative) const { return Root() + "/" + relative; }

@@ -114,9 +114,11 @@ void Install(Set set) {
     }
     World& w = *g_world;
     const Folders& f = set == Set::Live ? w.liveFolders : w.idleFolders;
-    app::config.scriptPath = f.script;
-    app::config.videoPath = f.video;
-    app::config.imagePath = f.image;
+    app::EditConfig([&](AppSettings& c) {
+        c.scriptPath = f.script;
+        c.videoPath = f.video;
+        c.imagePath = f.image;
+    });
     for (int i = 0; i < kScreens; ++i) {
         app::screens[i] = w.records[i];
         app::stations[i] = set == Set::Live ? w.live[i] : w.idle[i];

@@ -18,13 +18,13 @@
 class NetworkThreadTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved = {app::config.listenOne.load(), app::config.listenTwo.load(),
-                 app::config.midiPort.load()};
-        savedGroup = app::config.midiAddress;
-        app::config.listenOne.store(portOne);
-        app::config.listenTwo.store(portTwo);
-        app::config.midiPort.store(midiPort);
-        app::config.midiAddress.clear();
+        saved = *app::Config();
+        app::EditConfig([&](AppSettings& c) {
+            c.listenOne = portOne;
+            c.listenTwo = portTwo;
+            c.midiPort = midiPort;
+            c.midiAddress.clear();
+        });
         app::SetAllowList({});
         thread = std::make_unique<NetworkThread>();
         app::networkThread = thread.get();
@@ -35,10 +35,7 @@ class NetworkThreadTest : public ::testing::Test {
         app::networkThread = nullptr;
         thread.reset();
         app::SetAllowList({});
-        app::config.listenOne.store(saved[0]);
-        app::config.listenTwo.store(saved[1]);
-        app::config.midiPort.store(saved[2]);
-        app::config.midiAddress = savedGroup;
+        app::SetConfig(saved);
     }
     bool StartAndWait() {
         return thread->Start() && log.WaitUntil([&] {
@@ -56,6 +53,5 @@ class NetworkThreadTest : public ::testing::Test {
     const uint16_t portTwo = FreePort();
     const uint16_t midiPort = FreePort();
     std::unique_ptr<NetworkThread> thread;
-    std::vector<int> saved;
-    QString savedGroup;
+    AppSettings saved;
 };

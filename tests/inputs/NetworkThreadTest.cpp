@@ -48,10 +48,11 @@ TEST_F(NetworkThreadTest, RepliesLeaveFromThePortTheCommandCameIn) {
 // Each port has its own default screen, read afresh for every command.
 TEST_F(NetworkThreadTest, EachPortActsOnItsDefaultScreen) {
     ASSERT_TRUE(StartAndWait());
-    const int savedOne = app::config.screenOne.load();
-    const int savedTwo = app::config.screenTwo.load();
-    app::config.screenOne.store(4);
-    app::config.screenTwo.store(5);
+    const AppSettings saved = *app::Config();
+    app::EditConfig([&](AppSettings& c) {
+        c.screenOne = 4;
+        c.screenTwo = 5;
+    });
     const std::tuple<uint16_t, QByteArray, QByteArray> cases[] = {
         {portOne, "stop", "[ERR] Invalid screen number 4\r\n"},
         {portTwo, "stop", "[ERR] Invalid screen number 5\r\n"},
@@ -63,12 +64,11 @@ TEST_F(NetworkThreadTest, EachPortActsOnItsDefaultScreen) {
         ASSERT_TRUE(reply) << line.constData();
         EXPECT_EQ(reply->data, expected) << line.constData();
     }
-    app::config.screenTwo.store(6);
+    app::EditConfig([&](AppSettings& c) { c.screenTwo = 6; });
     auto reply = client.Ask(portTwo, "stop");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->data, "[ERR] Invalid screen number 6\r\n");
-    app::config.screenOne.store(savedOne);
-    app::config.screenTwo.store(savedTwo);
+    app::SetConfig(saved);
 }
 
 TEST_F(NetworkThreadTest, ScriptTransmitLeavesFromPortOne) {
@@ -140,7 +140,7 @@ TEST_F(NetworkThreadTest, AllowListIsAnExactTextMatch) {
 TEST_F(NetworkThreadTest, RestartReopensAllSocketsWithTheCurrentSettings) {
     ASSERT_TRUE(StartAndWait());
     const uint16_t newTwo = FreePort();
-    app::config.listenTwo.store(newTwo);
+    app::EditConfig([&](AppSettings& c) { c.listenTwo = newTwo; });
     log.Clear();
     ASSERT_TRUE(thread->Post(code::NetworkRestart));
     const QStringList expected = {
@@ -195,7 +195,7 @@ TEST_F(NetworkThreadTest, CommandPortsAreNotSharedButTimecodeIs) {
 }
 
 TEST_F(NetworkThreadTest, MulticastGroupIsLoggedAndABadOneOnlyWarns) {
-    app::config.midiAddress = "not-a-group";
+    app::EditConfig([&](AppSettings& c) { c.midiAddress = "not-a-group"; });
     ASSERT_TRUE(thread->Start());
     const QString connecting =
         QString("INFO: Connecting MIDI network port: %1 (not-a-group)").arg(midiPort);

@@ -2,15 +2,20 @@
 // network thread, and Cancel.
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <atomic>
+#include <thread>
 
 #include "UiFixture.h"
 #include "app/ConfigDialog.h"
 #include "app/Settings.h"
+#include "command/TaskEngine.h"
 #include "inputs/NetworkThread.h"
 #include "platform/Log.h"
 #include "support/Program.h"
@@ -35,13 +40,15 @@ class ConfigDialogTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        app::config.listenOne = ProgramInstance::FreeUdpPort();
-        app::config.listenTwo = ProgramInstance::FreeUdpPort();
-        app::config.midiPort = ProgramInstance::FreeUdpPort();
-        app::config.midiAddress.clear();
-        app::config.screenOne = 1;
-        app::config.logDebug = true;
-        app::config.logBroadcast = false;
+        app::EditConfig([&](AppSettings& c) {
+            c.listenOne = ProgramInstance::FreeUdpPort();
+            c.listenTwo = ProgramInstance::FreeUdpPort();
+            c.midiPort = ProgramInstance::FreeUdpPort();
+            c.midiAddress.clear();
+            c.screenOne = 1;
+            c.logDebug = true;
+            c.logBroadcast = false;
+        });
         network = std::make_unique<NetworkThread>();
         app::networkThread = network.get();
         ASSERT_TRUE(network->Start());
@@ -129,9 +136,9 @@ TEST_F(ConfigDialogTest, OkStoresSavesSetsTheLogRearmsAndRestartsTheNetworkOnAPo
     Field<QCheckBox>(&dialog, "cb_RecycleBin")->setChecked(false);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(app::config.listenOne.load(), newPort);
-    EXPECT_EQ(app::config.videoPath, Dir("Elsewhere"));
-    EXPECT_FALSE(app::config.recycleBin);
+    EXPECT_EQ(app::Config()->listenOne, newPort);
+    EXPECT_EQ(app::Config()->videoPath, Dir("Elsewhere"));
+    EXPECT_FALSE(app::Config()->recycleBin);
     EXPECT_TRUE(logcore::Broadcast());
     // The broadcast reaches the fixture's loopback port and nothing else.
     SystemLog(QtInfoMsg, "broadcast check");
@@ -157,8 +164,8 @@ TEST_F(ConfigDialogTest, OkWithoutANetworkChangeDoesNotRestartTheNetwork) {
     Field<QSpinBox>(&dialog, "WebPort")->setValue(8080);
     Field<QCheckBox>(&dialog, "cb_LogDebug")->setChecked(false);
     dialog.accept();
-    EXPECT_EQ(app::config.screenOne.load(), 7);
-    EXPECT_EQ(app::config.webPort.load(), 8080);
+    EXPECT_EQ(app::Config()->screenOne, 7);
+    EXPECT_EQ(app::Config()->webPort, 8080);
     EXPECT_FALSE(logcore::Debug());
     logcore::SetDebug(true);  // the marker below is a DEBUG line
     WaitForNetworkMarker();
@@ -195,15 +202,54 @@ INSTANTIATE_TEST_SUITE_P(Fields, ConfigNetworkChange,
                                            NetworkChange{"MidiPort", false},
                                            NetworkChange{"MidiAddress", true}));
 
+// OK publishes the settings while other threads read them: a command thread
+// resolving script files, and the network thread reopening its sockets with
+// the multicast address. Each command sees one whole set, so its script
+// folder is always one of the two saved ones. (Run it under ThreadSanitizer
+// too: the build-tsan tree.)
+TEST_F(ConfigDialogTest, SavingWhileCommandsResolveFilesOnAnotherThread) {
+    const QString folders[] = {Dir("ScriptA"), Dir("ScriptB")};
+    for (const QString& folder : folders) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile show(folder + "/show.TXT");
+        ASSERT_TRUE(show.open(QIODevice::WriteOnly));
+    }
+    app::EditConfig([&](AppSettings& c) { c.scriptPath = folders[1]; });
+    std::atomic<bool> saving{true};
+    std::atomic<int> commands{0};
+    std::thread worker([&] {
+        TaskEngine engine;
+        while (saving.load() || commands.load() == 0) {
+            engine.ExecuteCommand(0, "saver", 0, "script show");
+            commands.fetch_add(1);
+        }
+    });
+    constexpr int kSaves = 60;
+    for (int i = 0; i < kSaves; ++i) {
+        ConfigDialog dialog(window.get());
+        Field<QLineEdit>(&dialog, "ScriptPath")->setText(folders[i % 2]);
+        Field<QLineEdit>(&dialog, "MidiAddress")->setText(i % 2 ? "239.255.255.250" : "");
+        Field<QTimeEdit>(&dialog, "RebootTime")->setTime(QTime(i % 24, i % 60));
+        dialog.accept();
+    }
+    saving.store(false);
+    worker.join();
+    EXPECT_EQ(app::Config()->scriptPath, folders[(kSaves - 1) % 2]);
+    EXPECT_TRUE(WaitUntil([&] { return log->Count("[saver]: ") >= commands.load(); }))
+        << log->Count("[saver]: ") << " of " << commands.load();
+    EXPECT_EQ(log->Count("[saver]: [OK] script {show}"), commands.load());
+    EXPECT_EQ(log->Count("[saver]: [ERR]"), 0);
+}
+
 TEST_F(ConfigDialogTest, CancelChangesNothing) {
     QSettings ini(IniPath(), QSettings::IniFormat);
-    const int before = app::config.listenOne.load();
+    const int before = app::Config()->listenOne;
     ConfigDialog dialog(window.get());
     Field<QSpinBox>(&dialog, "ListenOne")->setValue(before + 1);
     Field<QLineEdit>(&dialog, "ScriptPath")->setText("/nowhere");
     dialog.reject();
-    EXPECT_EQ(app::config.listenOne.load(), before);
-    EXPECT_EQ(app::config.scriptPath, Dir("Script"));
+    EXPECT_EQ(app::Config()->listenOne, before);
+    EXPECT_EQ(app::Config()->scriptPath, Dir("Script"));
     ini.sync();
     EXPECT_FALSE(ini.contains("Application/ListenOne"));
     WaitForNetworkMarker();

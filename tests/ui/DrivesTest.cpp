@@ -108,7 +108,7 @@ TEST_F(UiTest, InsertionWithTheConsoleShownOffersTheImportAtOnce) {
     QDir().mkpath(stick);
     PostDrive(true, stick);
     EXPECT_TRUE(log->WaitFor("Media import from " + stick));
-    app::config.importPopup = false;
+    app::EditConfig([&](AppSettings& c) { c.importPopup = false; });
     const QString other = Dir("other");
     QDir().mkpath(other);
     PostDrive(true, other);

@@ -19,9 +19,9 @@ void Touch(const QString& path) {
 }  // namespace
 
 TEST_F(UiTest, MissingFoldersAndFilesAreReportedAsInvalidPaths) {
-    app::config.videoPath = Dir("NoSuchFolder");
+    app::EditConfig([&](AppSettings& c) { c.videoPath = Dir("NoSuchFolder"); });
     Touch(Dir("plain.txt"));
-    app::config.imagePath = Dir("plain.txt");
+    app::EditConfig([&](AppSettings& c) { c.imagePath = Dir("plain.txt"); });
     Complete();
     EXPECT_TRUE(log->WaitFor("Monitoring Script Path: " + Dir("Script")));
     EXPECT_TRUE(log->WaitFor("WARN|Invalid Video Path: " + Dir("NoSuchFolder")));
@@ -31,7 +31,7 @@ TEST_F(UiTest, MissingFoldersAndFilesAreReportedAsInvalidPaths) {
 }
 
 TEST_F(UiTest, AnEmptyFolderSettingIsInvalid) {
-    app::config.scriptPath = QString();
+    app::EditConfig([&](AppSettings& c) { c.scriptPath = QString(); });
     Complete();
     EXPECT_TRUE(log->WaitFor("WARN|Invalid Script Path: "));
 }
@@ -95,7 +95,7 @@ TEST_F(UiTest, AWatchedFolderRemovedWhileWatchedIsReportedOnce) {
 }
 
 TEST_F(UiTest, TwoSettingsNamingOneFolderBothCountItsChanges) {
-    app::config.imagePath = Dir("Script");
+    app::EditConfig([&](AppSettings& c) { c.imagePath = Dir("Script"); });
     Complete();
     EXPECT_TRUE(log->WaitFor("Monitoring Image Path: " + Dir("Script")));
     Touch(Dir("Script/shared.txt"));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 
 #include "UiFixture.h"
@@ -206,6 +207,7 @@ TEST_F(UiTest, AnUnknownCodeShowsTheCriticalPopupAndEndsTheProgram) {
 }
 
 TEST_F(UiTest, ClosingOnlyHidesOrShowsTheConsoleUntilExit) {
+    window->SetTrayProbe([] { return true; });  // the tray icon brings it back
     Complete();
     QAction* toggle = Action(window.get(), "actionLogToggle");
     toggle->trigger();
@@ -220,6 +222,27 @@ TEST_F(UiTest, ClosingOnlyHidesOrShowsTheConsoleUntilExit) {
     window->findChild<QAction*>("actionExit")->trigger();
     EXPECT_EQ(quitCount, 1);
     EXPECT_TRUE(window->close());  // once closing, the window may close
+}
+
+// Without a system tray nothing would bring a hidden console back (on
+// Wayland no hot key either): closing minimises it instead, with its log
+// window, and the console comes back as it was.
+TEST_F(UiTest, WithoutATrayClosingMinimisesTheConsole) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // the offscreen desktop has none
+    Complete();
+    Action(window.get(), "actionLogToggle")->trigger();
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_TRUE(logWindow->isVisible());
+    EXPECT_TRUE(logWindow->isMinimized());
+    EXPECT_EQ(quitCount, 0);
+    Post(code::ShowConsole);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(logWindow->isVisible());
+    EXPECT_FALSE(logWindow->isMinimized());
 }
 
 TEST_F(UiTest, TrayMenuShowsOnlyTheEntriesThatApply) {

@@ -40,7 +40,7 @@ void TakePicture(const QString& out) {
     app::settings = &settings;
     app::productName = app::internalName = "Quilvane";
     app::productVersion = "1.0.0.0";
-    app::config.scriptPath = app::config.videoPath = app::config.imagePath = dir.path();
+    app::EditConfig([&](AppSettings& c) { c.scriptPath = c.videoPath = c.imagePath = dir.path(); });
     app::screens[0].name = "Lobby Wall";
     app::screens[1].name = "Stage Left";
     app::screenCount = 2;

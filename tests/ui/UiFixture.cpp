@@ -41,10 +41,12 @@ void UiTest::SetUp() {
     app::kioskMode = false;
     app::cleanMode = false;
     app::elevated = false;
-    app::config.scriptPath = Dir("Script");
-    app::config.videoPath = Dir("Video");
-    app::config.imagePath = Dir("Image");
-    app::config.importPopup = true;
+    app::EditConfig([&](AppSettings& c) {
+        c.scriptPath = Dir("Script");
+        c.videoPath = Dir("Video");
+        c.imagePath = Dir("Image");
+        c.importPopup = true;
+    });
     app::screenCount = 0;
     app::stationCount = 0;
     guicall::Reopen();
