@@ -274,6 +274,10 @@ bool MediaSession::Pause() {
     m_runningNs = now > base ? now - base : 0;
     m_playing = false;
     PublishTimeline();
+    // The sinks preroll on the frame after the last one shown; shown, it
+    // would move the held picture on by a frame after the pause. A start
+    // (resume, seek, restart) shows prerolls again.
+    m_showPreroll.store(false);
     m_seekSerial = m_asyncSerial.load();
     GstStateChangeReturn r = gst_element_set_state(p, GST_STATE_PAUSED);
     if (r == GST_STATE_CHANGE_FAILURE)
