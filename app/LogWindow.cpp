@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -13,6 +12,7 @@
 #include <QThread>
 
 #include "app/Globals.h"
+#include "platform/FixedPitchFont.h"
 #include "platform/Log.h"
 #include "platform/MainHub.h"
 #include "platform/MessageBox.h"
@@ -48,9 +48,7 @@ LogWindow::LogWindow(QWidget* parent) : QMainWindow(parent) {
     m_view->setUndoRedoEnabled(false);
     m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_view->setMaximumBlockCount(kMaxLines);
-    QFont font("Consolas");
-    font.setStyleHint(QFont::Monospace);
-    m_view->setFont(font);
+    m_view->setFont(FixedPitchFont());
     m_view->setProperty("customFont", true);
     QPalette pal = m_view->palette();
     pal.setColor(QPalette::Base, app::cleanMode ? Qt::white : QColor(0x1e, 0x1f, 0x22));
