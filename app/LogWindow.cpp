@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/MainHub.h"
 #include "platform/MessageBox.h"
+#include "platform/QueuedCall.h"
 
 namespace {
 LogWindow* g_instance = nullptr;  // main thread writes; the handler reads
@@ -94,6 +95,7 @@ void LogWindow::MessageHandler(QtMsgType type, const QMessageLogContext&, const 
     if (!w)
         return;
     if (QThread::currentThread() != w->thread()) {
+        QueuedCallScope queued;
         QMetaObject::invokeMethod(w, "handle_LogMessage", Qt::QueuedConnection,
                                   Q_ARG(QtMsgType, type), Q_ARG(QString, text));
         return;

@@ -21,6 +21,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/QueuedCall.h"
+
 namespace guicall {
 
 // Main thread, after the event loop has ended: releases every waiting caller;
@@ -89,19 +91,25 @@ auto Call(QObject* context, F f) {
     auto waiter = std::make_shared<detail::Waiter>();
     auto result = std::make_shared<detail::Result<R>>();
     auto completion = std::make_shared<detail::Completion>(waiter);
-    QMetaObject::invokeMethod(
-        context,
-        [f = std::move(f), result, completion, generation]() mutable {
-            if (!detail::Accepting(generation))
-                return;
-            if constexpr (std::is_void_v<R>) {
-                f();
-                result->ran = true;
-            } else {
-                result->value = f();
-            }
-        },
-        Qt::QueuedConnection);
+    {
+        QueuedCallScope queued;
+        QMetaObject::invokeMethod(
+            context,
+            [f = std::move(f), result, completion, generation]() mutable {
+                if (!detail::Accepting(generation))
+                    return;
+                if constexpr (std::is_void_v<R>) {
+                    f();
+                    result->ran = true;
+                } else {
+                    result->value = f();
+                }
+                // Finished here, on the context's thread, right after the
+                // result was written, whichever thread drops the function.
+                completion.reset();
+            },
+            Qt::QueuedConnection);
+    }
     completion.reset();  // from here on only the queued function keeps it
     if (!detail::Wait(waiter))
         return Out{};
