@@ -88,11 +88,15 @@ auto Call(QObject* context, F f) {
     const uint64_t generation = detail::Generation();
     if (!detail::Accepting(generation))
         return Out{};
-    auto waiter = std::make_shared<detail::Waiter>();
-    auto result = std::make_shared<detail::Result<R>>();
-    auto completion = std::make_shared<detail::Completion>(waiter);
+    std::shared_ptr<detail::Waiter> waiter;
+    std::shared_ptr<detail::Result<R>> result;
     {
+        // What the queued function shares with this thread is made here too:
+        // it reaches the context's thread through Qt's queue.
         QueuedCallScope queued;
+        waiter = std::make_shared<detail::Waiter>();
+        result = std::make_shared<detail::Result<R>>();
+        auto completion = std::make_shared<detail::Completion>(waiter);
         QMetaObject::invokeMethod(
             context,
             [f = std::move(f), result, completion, generation]() mutable {
@@ -109,8 +113,8 @@ auto Call(QObject* context, F f) {
                 completion.reset();
             },
             Qt::QueuedConnection);
+        // From here on only the queued function keeps `completion`.
     }
-    completion.reset();  // from here on only the queued function keeps it
     if (!detail::Wait(waiter))
         return Out{};
     if constexpr (std::is_void_v<R>) {
