@@ -20,7 +20,9 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 
-# Sanitizer builds in their own trees.
+# Sanitizer builds in their own trees; each fails on any report
+# (docs/development.md, "Sanitizers"). ThreadSanitizer programs read
+# tests/tsan.supp by themselves.
 sanitize:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF"
 

@@ -22,7 +22,7 @@ QStringList imageExtensions;
 QList<MonitorInfo> monitors;
 QSettings* settings = nullptr;
 QList<AudioDevice> audioDevices;
-PlayStation* stations[kMaxScreens] = {};
+std::atomic<PlayStation*> stations[kMaxScreens] = {};
 std::atomic<int> stationCount{0};
 MasterThread* masterThread = nullptr;
 std::atomic<NetworkThread*> networkThread{nullptr};

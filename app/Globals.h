@@ -60,7 +60,9 @@ extern QSettings* settings;
 // Written by the master thread before it posts the stations-ready code (and
 // by the main thread's screen setup later); read by all without locks.
 extern QList<AudioDevice> audioDevices;
-extern PlayStation* stations[kMaxScreens];
+// The station table: its entries are atomic because they may change while
+// workers read them (the screen setup; tests that install other stations).
+extern std::atomic<PlayStation*> stations[kMaxScreens];
 extern std::atomic<int> stationCount;
 
 // Core workers, created and deleted by start-up and shutdown (main thread).

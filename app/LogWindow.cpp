@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -12,9 +11,11 @@
 #include <QThread>
 
 #include "app/Globals.h"
+#include "platform/FixedPitchFont.h"
 #include "platform/Log.h"
 #include "platform/MainHub.h"
 #include "platform/MessageBox.h"
+#include "platform/QueuedCall.h"
 
 namespace {
 LogWindow* g_instance = nullptr;  // main thread writes; the handler reads
@@ -61,9 +62,7 @@ LogWindow::LogWindow(QWidget* parent) : QMainWindow(parent) {
     m_view->setUndoRedoEnabled(false);
     m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_view->setMaximumBlockCount(kMaxLines);
-    QFont font("Consolas");
-    font.setStyleHint(QFont::Monospace);
-    m_view->setFont(font);
+    m_view->setFont(FixedPitchFont());
     m_view->setProperty("customFont", true);
     QPalette pal = m_view->palette();
     pal.setColor(QPalette::Base, app::cleanMode ? Qt::white : QColor(0x1e, 0x1f, 0x22));
@@ -109,6 +108,7 @@ void LogWindow::MessageHandler(QtMsgType type, const QMessageLogContext&, const 
     if (!w)
         return;
     if (QThread::currentThread() != w->thread()) {
+        QueuedCallScope queued;
         QMetaObject::invokeMethod(w, "handle_LogMessage", Qt::QueuedConnection,
                                   Q_ARG(QtMsgType, type), Q_ARG(QString, text));
         return;

@@ -137,8 +137,8 @@ void MasterThread::StopStations() {
     // closing may raise events that reach the other stations' script engines.
     const int count = std::min(app::stationCount.load(), kMaxScreens);
     for (int i = 0; i < count; ++i)
-        if (app::stations[i])
-            app::stations[i]->Stop(10000, msg::Close);
+        if (PlayStation* station = app::stations[i])
+            station->Stop(10000, msg::Close);
     app::stationCount.store(0);
-    for (int i = 0; i < count; ++i) SystemThread::Dispose(std::exchange(app::stations[i], nullptr));
+    for (int i = 0; i < count; ++i) SystemThread::Dispose(app::stations[i].exchange(nullptr));
 }

@@ -11,6 +11,7 @@
 #include "app/Globals.h"
 #include "app/LogWindow.h"
 #include "app/Startup.h"
+#include "platform/FixedPitchFont.h"
 #include "platform/Log.h"
 #include "platform/ProcessSignals.h"
 #include "platform/SystemThread.h"
@@ -45,10 +46,14 @@ int main(int argc, char** argv) {
     const Switches switches = ParseSwitches(QCoreApplication::arguments());
     // The flags hold before the log window picks its colours from them.
     ApplySwitches(switches);
+    // Before any window draws fixed-pitch text.
+    const bool fixedPitch = !InstallFixedPitchSubstitute().isEmpty();
 
     auto* logWindow = new LogWindow();
     auto* mainWindow = new MainWindow(logWindow);
     qInstallMessageHandler(&LogWindow::MessageHandler);
+    if (!fixedPitch)
+        SystemLog(QtWarningMsg, "No fixed-pitch font installed for %1", FixedPitchFamily());
 
     int exitCode = -1;
     if (StartApplication(mainWindow, logWindow, switches.kiosk, switches.clean)) {

@@ -13,6 +13,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/QueuedCall.h"
+
 namespace {
 std::atomic<QObject*> g_window{nullptr};
 std::atomic<bool> g_windowBatches{false};  // the window has handle_LogBatch()
@@ -267,9 +269,12 @@ void SystemLog(QtMsgType level, const QString& text) {
             queue = !g_flushQueued;
             g_flushQueued = true;
         }
-        if (queue)
+        if (queue) {
+            QueuedCallScope queued;
             QMetaObject::invokeMethod(window, "handle_LogBatch", Qt::QueuedConnection);
+        }
     } else if (g_forwarding.load()) {
+        QueuedCallScope queued;
         QMetaObject::invokeMethod(window, "handle_LogMessage", Qt::QueuedConnection,
                                   Q_ARG(QtMsgType, level), Q_ARG(QString, text));
     } else {

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <atomic>
 
+#include "platform/QueuedCall.h"
+
 namespace {
 std::atomic<QObject*> g_main{nullptr};
 }
@@ -23,6 +25,7 @@ void PostMainWindow(uint32_t code, uintptr_t wParam, intptr_t lParam) {
     QObject* w = g_main.load();
     if (!w)
         return;
+    QueuedCallScope queued;
     QMetaObject::invokeMethod(w, "handle_PostMessage", Qt::QueuedConnection, Q_ARG(uint, code),
                               Q_ARG(quintptr, static_cast<quintptr>(wParam)),
                               Q_ARG(qintptr, static_cast<qintptr>(lParam)));
@@ -32,6 +35,7 @@ void PostDriveChanged(bool arrived, const QString& mountPoint) {
     QObject* w = g_main.load();
     if (!w)
         return;
+    QueuedCallScope queued;
     QMetaObject::invokeMethod(w, "handle_DriveChanged", Qt::QueuedConnection, Q_ARG(bool, arrived),
                               Q_ARG(QString, mountPoint));
 }

@@ -18,6 +18,7 @@
 
 #include "platform/FrameConverter.h"
 #include "platform/Log.h"
+#include "platform/QueuedCall.h"
 #include "platform/VideoPicture.h"
 
 // State shared by the surface object (any thread) and its window (GUI
@@ -149,6 +150,7 @@ void RequestSync(const std::shared_ptr<SurfaceCore>& core) {
         core->syncPending.store(false);  // no GUI: the surface only composes on request
         return;
     }
+    QueuedCallScope queued;
     QMetaObject::invokeMethod(
         app, [core] { SyncWindow(core); }, Qt::QueuedConnection);
 }
@@ -267,10 +269,12 @@ ScreenSurface::~ScreenSurface() {
         return;
     std::shared_ptr<SurfaceCore> core = m_core;
     auto destroy = [core] { delete core->window.data(); };
-    if (QThread::currentThread() == app->thread())
+    if (QThread::currentThread() == app->thread()) {
         destroy();
-    else
+    } else {
+        QueuedCallScope queued;
         QMetaObject::invokeMethod(app, destroy, Qt::QueuedConnection);
+    }
 }
 
 template <typename F>

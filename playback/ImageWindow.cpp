@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/FixedPitchFont.h"
 #include "platform/Log.h"
 #include "platform/ScreenSurface.h"
 
@@ -75,9 +76,7 @@ void DrawText(QImage& picture, const OverlayText& t) {
 }  // namespace
 
 QFont DefaultOverlayFont() {
-    QFont font(QStringLiteral("Consolas"), 32);
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return FixedPitchFont(32);
 }
 
 ImageWindow::ImageWindow(ScreenSurface* window, int width, int height) : m_window(window) {

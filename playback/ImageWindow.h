@@ -32,7 +32,7 @@ struct OverlayText {
     double scale = 1.0;               // multiplies the font's size
 };
 
-// "Consolas" 32 pt; where it is missing the font matching takes a monospace face.
+// "Consolas" 32 pt (FixedPitchFont): a fixed-pitch face where that family is missing.
 QFont DefaultOverlayFont();
 
 class ImageWindow {

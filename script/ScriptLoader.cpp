@@ -7,6 +7,7 @@
 
 #include "platform/Log.h"
 #include "platform/MainHub.h"
+#include "platform/QueuedCall.h"
 
 void LoadedScript::Discard() {
     statements.clear();
@@ -177,6 +178,7 @@ void ReportScriptError(const QString& scriptName, bool popup, const QString& mes
     if (!window)
         return;
     // Queued without waiting: the script thread goes on while the window shows.
+    QueuedCallScope queued;
     QMetaObject::invokeMethod(
         window, "handle_PopupMessage", Qt::QueuedConnection, Q_ARG(QtMsgType, QtCriticalMsg),
         Q_ARG(QString, QStringLiteral("Script Error Detected")),

@@ -17,6 +17,8 @@ PACKAGES=(
   gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-tools
   # demo and test media: x264enc (ugly), timeoverlay/textoverlay (x)
   gstreamer1.0-plugins-ugly gstreamer1.0-x
+  # fonts-dejavu-core: "DejaVu Sans Mono" is the fixed-pitch face that stands in
+  # for a missing "Consolas" (platform/FixedPitchFont.h)
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   # tests
   xvfb xauth libxcb-xtest0-dev dbus-daemon pulseaudio pulseaudio-utils iproute2 util-linux

@@ -21,6 +21,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/QueuedCall.h"
+
 namespace guicall {
 
 // Main thread, after the event loop has ended: releases every waiting caller;
@@ -86,23 +88,33 @@ auto Call(QObject* context, F f) {
     const uint64_t generation = detail::Generation();
     if (!detail::Accepting(generation))
         return Out{};
-    auto waiter = std::make_shared<detail::Waiter>();
-    auto result = std::make_shared<detail::Result<R>>();
-    auto completion = std::make_shared<detail::Completion>(waiter);
-    QMetaObject::invokeMethod(
-        context,
-        [f = std::move(f), result, completion, generation]() mutable {
-            if (!detail::Accepting(generation))
-                return;
-            if constexpr (std::is_void_v<R>) {
-                f();
-                result->ran = true;
-            } else {
-                result->value = f();
-            }
-        },
-        Qt::QueuedConnection);
-    completion.reset();  // from here on only the queued function keeps it
+    std::shared_ptr<detail::Waiter> waiter;
+    std::shared_ptr<detail::Result<R>> result;
+    {
+        // What the queued function shares with this thread is made here too:
+        // it reaches the context's thread through Qt's queue.
+        QueuedCallScope queued;
+        waiter = std::make_shared<detail::Waiter>();
+        result = std::make_shared<detail::Result<R>>();
+        auto completion = std::make_shared<detail::Completion>(waiter);
+        QMetaObject::invokeMethod(
+            context,
+            [f = std::move(f), result, completion, generation]() mutable {
+                if (!detail::Accepting(generation))
+                    return;
+                if constexpr (std::is_void_v<R>) {
+                    f();
+                    result->ran = true;
+                } else {
+                    result->value = f();
+                }
+                // Finished here, on the context's thread, right after the
+                // result was written, whichever thread drops the function.
+                completion.reset();
+            },
+            Qt::QueuedConnection);
+        // From here on only the queued function keeps `completion`.
+    }
     if (!detail::Wait(waiter))
         return Out{};
     if constexpr (std::is_void_v<R>) {

@@ -5,6 +5,7 @@
 
 #include "app/Documents.h"
 #include "platform/MainHub.h"
+#include "platform/QueuedCall.h"
 #include "ui/BlockingCall.h"
 #include "ui/MainWindow.h"
 
@@ -49,6 +50,7 @@ void ClockMessage(const QTime& timecode) {
     MainWindow* w = Window();
     if (!w)
         return;
+    QueuedCallScope queued;
     QMetaObject::invokeMethod(
         w, [w, timecode] { w->handle_ClockMessage(timecode); }, Qt::QueuedConnection);
 }

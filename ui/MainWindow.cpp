@@ -133,6 +133,7 @@ QStringList MainWindow::ImportEntries() const {
 void MainWindow::choicePickScreen(int index) {
     const bool valid = index >= 0 && index < app::screenCount.load();
     g_currentIndex = valid ? index : -1;
-    g_currentStation = valid && index < app::stationCount.load() ? app::stations[index] : nullptr;
+    g_currentStation =
+        valid && index < app::stationCount.load() ? app::stations[index].load() : nullptr;
     // The Video Control tab shows the chosen screen from here on.
 }

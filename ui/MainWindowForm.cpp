@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/Globals.h"
+#include "platform/FixedPitchFont.h"
 #include "platform/Log.h"
 #include "ui/MainWindow.h"
 #include "ui/Tabs.h"
@@ -77,9 +78,7 @@ QWidget* MainWindow::BuildClockGroup(QWidget* parent) {
     m_midiClock->setTextFormat(Qt::PlainText);
     m_midiClock->setTextInteractionFlags(Qt::NoTextInteraction);
     m_midiClock->setAlignment(Qt::AlignCenter);
-    QFont clockFont(QStringLiteral("Consolas"), 20);
-    clockFont.setStyleHint(QFont::Monospace);
-    m_midiClock->setFont(clockFont);
+    m_midiClock->setFont(FixedPitchFont(20));
     m_midiClock->setProperty("customFont", true);
     layout->addWidget(m_midiClock);
     return group;

@@ -2,11 +2,19 @@
 // the later ones closed. Creation is made to fail for real by using up the
 // process's file descriptors (RLIMIT_NOFILE) so that exactly k sockets can
 // still be made while the thread opens them.
+//
+// The descriptors are held only while the worker opens its sockets, not
+// while it starts or while the test runs: the sanitizer runtimes need
+// descriptors of their own. UndefinedBehaviorSanitizer's vptr check, the
+// first time it meets an object's class under a given static type, opens a
+// pipe to find out whether the vtable is readable, and with no descriptor
+// left it reports a valid object as one with an invalid vptr.
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "tests/inputs/NetworkFixture.h"
 
@@ -57,15 +65,41 @@ void PrintTo(const OrderCase& c, std::ostream* os) {
     *os << c.spare << " spare: " << c.failure;
 }
 
+// A network thread that opens its sockets with all but `spare` descriptors taken.
+class SqueezedNetworkThread : public NetworkThread {
+  public:
+    explicit SqueezedNetworkThread(int spare) : m_spare(spare) {}
+    // Read after Start returned: its hand-shake orders the write before.
+    bool Exhausted() const { return m_exhausted; }
+
+  protected:
+    void OnStart() override {
+        // The vptr check remembers what it has checked: the object is met
+        // here, with descriptors free, under both types the opening calls it
+        // by (AddWaitHandle and Post as a SystemThread, the rest as a
+        // NetworkThread).
+        (void)IsRunning();
+        (void)IsOpen(kPortOne);
+        DescriptorSqueeze squeeze(m_spare);
+        m_exhausted = squeeze.Exhausted();
+        NetworkThread::OnStart();
+    }
+
+  private:
+    const int m_spare;
+    bool m_exhausted = false;  // written by the worker in OnStart, before the hand-shake
+};
+
 class SocketOrder : public NetworkThreadTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(SocketOrder, AFailedSocketLeavesTheLaterOnesClosed) {
     const OrderCase& c = GetParam();
-    {
-        DescriptorSqueeze squeeze(c.spare);
-        ASSERT_TRUE(squeeze.Exhausted());
-        ASSERT_TRUE(thread->Start());  // returns once the sockets have been opened
-    }
+    auto squeezed = std::make_unique<SqueezedNetworkThread>(c.spare);
+    SqueezedNetworkThread* const worker = squeezed.get();
+    thread = std::move(squeezed);
+    app::networkThread = worker;
+    ASSERT_TRUE(thread->Start());  // returns once the sockets have been opened
+    ASSERT_TRUE(worker->Exhausted());
     const NetworkThread::Slot order[] = {NetworkThread::kPortOne, NetworkThread::kPortTwo,
                                          NetworkThread::kMidi};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(thread->IsOpen(order[i]), i < c.opened) << i;

@@ -43,10 +43,20 @@ TEST_F(AudioRoutingTest, EachScreenSoundsOnlyOnItsOwnSink) {
     PlayNow(one, Clip(clips::Red2s()), 0, 0, 100, true);    // 440 Hz
     PlayNow(two, Clip(clips::Green1s()), 0, 0, 100, true);  // 1000 Hz
     ASSERT_TRUE(WaitUntil([&] { return one->Status().isPlaying && two->Status().isPlaying; }));
-    Pump(300);
+    // The shares are measured over recordings in which both sinks carry
+    // sound: the streams start on the sound server a little after the status
+    // says playing, and in the slower sanitizer builds the sound can still
+    // drop out for a moment while the decoders catch up.
+    QByteArray a, b;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            a = Record("speakers_a", 700);
+            b = Record("speakers_b", 700);
+            return sinkrec::DominantFrequency(a, kTones) != 0 &&
+                   sinkrec::DominantFrequency(b, kTones) != 0;
+        },
+        15000));
     double shareA = 0, shareB = 0;
-    const QByteArray a = Record("speakers_a", 700);
-    const QByteArray b = Record("speakers_b", 700);
     EXPECT_EQ(sinkrec::DominantFrequency(a, kTones, &shareA), 440);
     EXPECT_EQ(sinkrec::DominantFrequency(b, kTones, &shareB), 1000);
     // Each sink carries its own tone and next to nothing of the other's.

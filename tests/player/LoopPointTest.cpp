@@ -31,7 +31,16 @@ TEST_F(StationTest, LoopPointKeepsTheFramePeriod) {
         {
             FrameRecorder frames(s->Surface(), FrameRecorder::Mode::DistinctFrames);
             PlayNow(s, file, c.start, c.end, 100, true);
-            Pump(2600);  // two loop points or more
+            // Two loop points or more, however long the file takes to open.
+            WaitUntil(
+                [&] {
+                    const std::vector<FrameMark> marks = frames.Marks();
+                    int points = 0;
+                    for (size_t i = 1; i < marks.size(); ++i)
+                        points += marks[i].number == c.first && marks[i - 1].number == c.last;
+                    return points >= 2;
+                },
+                10000);
             times = frames.Times();
             for (const FrameMark& m : frames.Marks()) numbers.push_back(m.number);
         }

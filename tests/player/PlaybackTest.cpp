@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <atomic>
+#include <memory>
 
 #include "StationFixture.h"
 #include "platform/ScreenSurface.h"
@@ -19,6 +21,9 @@ TEST_F(StationTest, PlaysAFileShowsItsFramesAndWipesAtTheEnd) {
     PlayStation* s = AddStation();
     PlayNow(s, red);
     ASSERT_TRUE(WaitForFrame(s, kRed, 1, 40));
+    // The status is published after the station has handled the player's
+    // report, which may come after the first frames are on the screen.
+    ASSERT_TRUE(WaitUntil([&] { return s->Status().isPlaying; }));
     StationStatus st = s->Status();
     EXPECT_EQ(st.playFile, "red-2s.mp4");
     EXPECT_TRUE(st.isPlaying);
@@ -88,9 +93,15 @@ TEST_F(StationTest, PositionPolledWithoutPauseKeepsUpWithPlayback) {
 TEST_F(StationTest, FramesThatCameTooLateAreCountedAndLoggedAtClose) {
     PlayStation* s = AddStation();
     // A screen that takes 100 ms per frame cannot keep up with 30 frames a second.
-    s->Surface()->SetChangeObserver([] { QThread::msleep(100); });
+    // (Shared: a change that is being observed may finish after the observer is gone.)
+    auto painted = std::make_shared<std::atomic<int>>(0);
+    s->Surface()->SetChangeObserver([painted] {
+        QThread::msleep(100);
+        painted->fetch_add(1);
+    });
     PlayNow(s, Clip(clips::Blue3s()));
-    Pump(1500);
+    // 1.2 s of playing at that pace, however long the file takes to open.
+    ASSERT_TRUE(WaitUntil([&] { return painted->load() >= 12; }, 10000));
     s->Surface()->SetChangeObserver(nullptr);
     s->Stop();
     ASSERT_TRUE(WaitUntil([&] { return s->Status().isClosed; }, 5000));

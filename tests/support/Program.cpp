@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -61,6 +62,17 @@ ProgramInstance::~ProgramInstance() {
     if (Running()) {
         m_process.kill();
         m_process.waitForFinished(5000);
+    }
+    // In sanitizer builds the program reports on its standard error, and a
+    // report there fails the test that started it.
+    const QString output = Output();
+    for (const char* marker : {"WARNING: ThreadSanitizer:", "ERROR: AddressSanitizer:",
+                               "ERROR: LeakSanitizer:", "runtime error:"}) {
+        const qsizetype at = output.indexOf(QLatin1String(marker));
+        if (at >= 0) {
+            ADD_FAILURE() << "the program reported: " << output.mid(at, 4000).toStdString();
+            break;
+        }
     }
 }
 

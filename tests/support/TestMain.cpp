@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <cstdlib>
 
+#include "platform/FixedPitchFont.h"
 #include "platform/Log.h"
 
 namespace {
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     setenv("QUILVANE_SOURCE_DIR", QUILVANE_SOURCE_DIR, 0);
     KeepTheLogBroadcastOnLoopback();
     QApplication app(argc, argv);
+    // As the program does before its first window.
+    InstallFixedPitchSubstitute();
     // Tests observe DEBUG lines too; the log window tests switch it themselves.
     logcore::SetDebug(true);
     ::testing::InitGoogleTest(&argc, argv);

@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -93,4 +95,18 @@ TEST_F(UiTest, FontDialogIsNonNativeAndItsChoiceBecomesTheApplicationFont) {
     EXPECT_EQ(window->ApplicationFont().pointSize(), 15);
     EXPECT_EQ(QApplication::font().pointSize(), 15);
     QApplication::setFont(before);
+}
+
+// Columns of the log and the clock's digits line up: both are drawn with a
+// fixed-pitch face, also where "Consolas" is missing and fontconfig's
+// preferred monospace face is not fixed-pitch.
+TEST_F(UiTest, LogViewAndMidiClockAreDrawnFixedPitch) {
+    QWidget* const widgets[] = {logWindow->findChild<QPlainTextEdit*>("LogView"),
+                                window->findChild<QLabel*>("MidiClock")};
+    for (QWidget* w : widgets) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->font().family(), "Consolas") << w->objectName().toStdString();
+        EXPECT_TRUE(w->fontInfo().fixedPitch()) << w->objectName().toStdString() << " drawn with "
+                                                << w->fontInfo().family().toStdString();
+    }
 }
