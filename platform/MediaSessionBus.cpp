@@ -10,6 +10,7 @@
 
 #include "platform/AudioDevices.h"
 #include "platform/FrameConverter.h"
+#include "platform/GstFields.h"
 #include "platform/MediaSession.h"
 
 namespace media {
@@ -97,9 +98,9 @@ void MediaSession::CountDropped(GstMessage* message) {
     if (format != GST_FORMAT_BUFFERS || dropped == static_cast<guint64>(-1))
         return;
     if (GstElement* audio = m_audio ? m_audio->Element() : nullptr;
-        audio && gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(audio)))
+        audio && gst_object_has_as_ancestor(fields::MessageSource(message), GST_OBJECT(audio)))
         return;
-    std::atomic<uint64_t>& total = GST_MESSAGE_SRC(message) == GST_OBJECT(m_videoSink.load())
+    std::atomic<uint64_t>& total = fields::MessageSource(message) == GST_OBJECT(m_videoSink.load())
                                        ? m_sinkDropped
                                        : m_decoderDropped;
     uint64_t seen = total.load();
@@ -110,7 +111,7 @@ void MediaSession::CountDropped(GstMessage* message) {
 void MediaSession::HandleBusMessage(GstMessage* message) {
     RawEvent raw{RawEvent::Direct, 0, {}};
     raw.event.clockNs = ClockNow();
-    switch (GST_MESSAGE_TYPE(message)) {
+    switch (fields::MessageType(message)) {
         case GST_MESSAGE_ASYNC_DONE:
             raw.kind = RawEvent::AsyncDone;
             raw.serial = m_asyncSerial.fetch_add(1) + 1;
@@ -139,7 +140,7 @@ void MediaSession::HandleBusMessage(GstMessage* message) {
                 raw.event.text += QStringLiteral(" [%1]").arg(QString::fromUtf8(debug));
             // The sound output's own failure: the output replaces itself and
             // the file plays on without sound.
-            if (m_audio && m_audio->Owns(GST_MESSAGE_SRC(message))) {
+            if (m_audio && m_audio->Owns(fields::MessageSource(message))) {
                 m_audio->MarkFailed(error ? QString::fromUtf8(error->message) : QString());
                 raw.kind = RawEvent::AudioFailed;
             }
@@ -172,7 +173,7 @@ GstCaps* FrameCaps() {
 // padded pictures instead of copying every frame into a packed buffer.
 GstPadProbeReturn AcceptVideoMeta(GstPad*, GstPadProbeInfo* info, gpointer) {
     GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
-    if (!query || GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION)
+    if (!query || fields::QueryType(query) != GST_QUERY_ALLOCATION)
         return GST_PAD_PROBE_OK;
     // A pool of video buffers the decoder may align as it needs; answering
     // here makes the query succeed (appsink itself would refuse it and the

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/GstFields.h"
 #include "platform/MediaSession.h"
 
 namespace media {
@@ -42,31 +43,35 @@ struct LoopSegments {
     static GstPadProbeReturn OnEvent(GstPad*, GstPadProbeInfo* info, gpointer data) {
         auto* state = static_cast<PadState*>(data);
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+        const GstEventType type = fields::EventType(event);
+        if (type == GST_EVENT_FLUSH_STOP) {
             std::lock_guard<std::mutex> g(state->lock);
             state->fresh = true;
             return GST_PAD_PROBE_OK;
         }
-        if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
+        if (type != GST_EVENT_SEGMENT)
             return GST_PAD_PROBE_OK;
-        const GstSegment* in = nullptr;
-        gst_event_parse_segment(event, &in);
+        // A copy of the event's segment: its fields are read here, the
+        // event's own only by GStreamer.
+        const GstSegment* parsed = nullptr;
+        gst_event_parse_segment(event, &parsed);
+        GstSegment in;
+        gst_segment_copy_into(parsed, &in);
         const gint64 stop = state->session->m_loopStopNs.load();
         std::lock_guard<std::mutex> g(state->lock);
-        if (stop < 0 || in->format != GST_FORMAT_TIME || in->rate <= 0 ||
-            static_cast<guint64>(stop) <= in->start) {
+        if (stop < 0 || in.format != GST_FORMAT_TIME || in.rate <= 0 ||
+            static_cast<guint64>(stop) <= in.start) {
             state->fresh = true;  // not a loop round: nothing to continue from
             return GST_PAD_PROBE_OK;
         }
-        GstSegment segment;
-        gst_segment_copy_into(in, &segment);
+        GstSegment segment = in;
         const guint32 seqnum = gst_event_get_seqnum(event);
-        const bool repeat = seqnum == state->lastSeqnum && in->base == state->lastBaseIn;
+        const bool repeat = seqnum == state->lastSeqnum && in.base == state->lastBaseIn;
         if (repeat)
             segment.base = state->lastBasePlaced;
         else if (!state->fresh)
             segment.base = state->roundEnd;
-        if (segment.base != in->base) {
+        if (segment.base != in.base) {
             GstEvent* placed = gst_event_new_segment(&segment);
             gst_event_set_seqnum(placed, seqnum);
             gst_event_unref(event);
@@ -74,7 +79,7 @@ struct LoopSegments {
         }
         state->fresh = false;
         state->lastSeqnum = seqnum;
-        state->lastBaseIn = in->base;
+        state->lastBaseIn = in.base;
         state->lastBasePlaced = segment.base;
         state->roundEnd =
             segment.base +

@@ -16,7 +16,7 @@
 // runs inside an uninstrumented library is not a data race of ours.
 //
 // An entry of the file that names a function of ours (a plain name, as
-// "race:media::LoopSegments::OnEvent") is a reviewed decision about our own
+// "race:PushFrames") is a reviewed decision about our own
 // code: such a report stays suppressed when every access of ours in it lies
 // in a function so named.
 //

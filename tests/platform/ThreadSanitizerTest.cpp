@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <cstdlib>
 
+#if defined(__SANITIZE_THREAD__)
 namespace {
 
 constexpr char kProbeVariable[] = "QUILVANE_TSAN_PROBE";
@@ -34,6 +35,7 @@ void RaceWithAGLibThread() {
 }
 
 }  // namespace
+#endif
 
 TEST(ThreadSanitizerGuard, ARaceOfOurCodeIsReportedEvenWhenALibrarySuppressionMatches) {
 #if !defined(__SANITIZE_THREAD__)
