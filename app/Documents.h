@@ -7,6 +7,21 @@
 // document was filled.
 
 #include <QJsonObject>
+#include <QString>
+
+// What a configuration verb (a JSON request handed to the main window's
+// handle_ModifyConfig) did: changed something, or was refused with a text
+// that says why (nothing was changed then), or was no verb anyone knows.
+struct ConfigVerbResult {
+    enum class Kind { Done, Refused, Unknown };
+    Kind kind = Kind::Unknown;
+    QString text;
+
+    static ConfigVerbResult Done() { return {Kind::Done, QString()}; }
+    static ConfigVerbResult Refused(const QString& why) { return {Kind::Refused, why}; }
+    static ConfigVerbResult Unknown(const QString& why) { return {Kind::Unknown, why}; }
+    bool IsDone() const { return kind == Kind::Done; }
+};
 
 namespace app {
 QJsonObject& StatusDocument();  // main thread only

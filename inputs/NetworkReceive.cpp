@@ -7,10 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "app/Settings.h"
+#include "inputs/MidiTimecode.h"
 #include "inputs/NetworkThread.h"
 #include "platform/Log.h"
+#include "ui/MainCalls.h"
 
 void NetworkThread::NetworkHandler(Slot slot) {
     const int fd = m_sockets[slot];
@@ -105,7 +108,8 @@ void NetworkThread::MidiHandler() {
     }
 }
 
-void NetworkThread::OnMidiDatagram(const uint8_t* /*data*/, size_t /*length*/) {
-    // The MIDI timecode decoder (full messages to the main window's clock)
-    // plugs in here.
+void NetworkThread::OnMidiDatagram(const uint8_t* data, size_t length) {
+    // Anything but a full message of a time of day is dropped without a word.
+    if (const std::optional<midi::Timecode> timecode = midi::DecodeFullMessage(data, length))
+        mainwindow::ClockMessage(timecode->ToTime());
 }

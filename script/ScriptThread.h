@@ -105,3 +105,13 @@ class ScriptThread : public SystemThread, private ScriptHost {
 void StopAllScripts();
 // Posts the event (kind, value) to the system engine and to every screen engine.
 void BroadcastEvent(int kind, int value);
+
+// One script engine as the "Active Scripts" lists show it: "System" or
+// "Screen n", and the name of its script while it has statements loaded,
+// else "Idle".
+struct EngineScript {
+    QString engine;
+    QString script;
+};
+// Any thread: the system engine first, then every screen's engine in screen order.
+QList<EngineScript> ActiveScripts();

@@ -35,9 +35,9 @@ std::optional<QJsonObject> QueryConfig() {
     });
 }
 
-bool ModifyConfig(const QByteArray& rawJson) {
+std::optional<ConfigVerbResult> ModifyConfig(const QByteArray& rawJson) {
     MainWindow* w = Window();
-    return guicall::Call(w, [w, rawJson] { w->handle_ModifyConfig(rawJson); });
+    return guicall::Call(w, [w, rawJson] { return w->handle_ModifyConfig(rawJson); });
 }
 
 bool PopupMessage(QtMsgType type, const QString& header, const QString& message) {

@@ -11,6 +11,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "app/Documents.h"
+
 namespace mainwindow {
 // Any thread: the status document after "midi_clock" was filled in (screen
 // `screen`'s members, 0-based, are added by the Video Control tab, which is
@@ -19,8 +21,8 @@ std::optional<QJsonObject> QueryStatus(int screen);
 // Any thread: the configuration document, freshly filled.
 std::optional<QJsonObject> QueryConfig();
 // Any thread: hands a JSON request to the trigger tables and the screen
-// setup; false when the main window did not take it.
-bool ModifyConfig(const QByteArray& rawJson);
+// setup and tells what it did; empty when the main window did not take it.
+std::optional<ConfigVerbResult> ModifyConfig(const QByteArray& rawJson);
 // Any thread: shows a message box and waits until it is closed.
 bool PopupMessage(QtMsgType type, const QString& header, const QString& message);
 // Any thread, without waiting: a MIDI timecode (frames in the milliseconds field).

@@ -12,6 +12,7 @@
 
 #include "app/Settings.h"
 #include "app/Startup.h"
+#include "inputs/TriggerTable.h"
 #include "platform/Log.h"
 #include "platform/MainHub.h"
 #include "ui/UpdateAgent.h"
@@ -50,6 +51,7 @@ MainWindow::MainWindow(LogWindow* logWindow, QWidget* parent)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::handle_DiskChanged);
     m_updates = new UpdateAgent(this);
+    m_triggers = new triggers::TriggerTable(this);
     m_quit = [] { QCoreApplication::quit(); };
     mainhub::SetMainWindow(this);
 }
@@ -91,8 +93,7 @@ void MainWindow::handle_PostMessage(uint uMessage, quintptr wParam, qintptr lPar
             m_actionLogToggle->setChecked(false);
             break;
         case code::Trigger:
-            // Trigger tables arrive with the System Control tab.
-            SystemLog(QtDebugMsg, "Trigger received: source %1 number %2", wParam, lParam);
+            m_triggers->OnEvent(static_cast<int>(wParam), static_cast<int>(lParam));
             break;
         case code::ScriptStarted:
         case code::ScriptStopped:

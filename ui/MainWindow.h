@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/Documents.h"
 #include "platform/MountWatcher.h"
 
 class LogWindow;
@@ -28,6 +29,9 @@ class QSystemTrayIcon;
 class QTabWidget;
 class UpdateAgent;
 class tabScriptEditor;
+namespace triggers {
+class TriggerTable;
+}
 
 // The media folders, in the order they are watched.
 enum class MediaFolder { Script = 0, Video = 1, Image = 2 };
@@ -56,6 +60,7 @@ class MainWindow : public QMainWindow {
     int ListRefreshes(MediaFolder folder) const { return m_refreshes[static_cast<int>(folder)]; }
     int PendingChanges(MediaFolder folder) const { return m_changes[static_cast<int>(folder)]; }
     UpdateAgent* Updates() const { return m_updates; }
+    triggers::TriggerTable* Triggers() const { return m_triggers; }
     QFont ApplicationFont() const { return m_appFont; }
 
     // Injection points for tests: what ends the event loop, and the mount
@@ -78,7 +83,7 @@ class MainWindow : public QMainWindow {
     void handle_PopupMessage(QtMsgType argType, QString argHeader, QString argMessage);
     void handle_QueryStatus(int iScreen);
     void handle_QueryConfig();
-    void handle_ModifyConfig(QByteArray rawJson);
+    ConfigVerbResult handle_ModifyConfig(QByteArray rawJson);
     void handle_ClockMessage(QTime timecode);
     void handle_ScreenConfig();
     void handle_HelpClosed();
@@ -163,6 +168,7 @@ class MainWindow : public QMainWindow {
     QSystemTrayIcon* m_tray = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     UpdateAgent* m_updates = nullptr;
+    triggers::TriggerTable* m_triggers = nullptr;  // the event and MIDI clock triggers
     QTimer m_timer;
     std::function<void()> m_quit;
     std::function<bool()> m_trayProbe;  // QSystemTrayIcon::isSystemTrayAvailable unless set
@@ -176,7 +182,6 @@ class MainWindow : public QMainWindow {
     int m_tick = 0;
     int m_lastMinute = -1;
     int m_clockTick = -1;            // tick at which the last timecode arrived; -1 none
-    int m_lastFrame = -1;            // frame number of the last timecode processed
     int m_changes[3] = {0, 0, 0};    // change counters: script, video, image
     int m_refreshes[3] = {0, 0, 0};  // list refreshes done, per folder
     bool m_closing = false;          // set by Exit and by the forced exit

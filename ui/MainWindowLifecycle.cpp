@@ -12,6 +12,7 @@
 #include "app/Globals.h"
 #include "app/LogWindow.h"
 #include "app/Settings.h"
+#include "inputs/TriggerTable.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "ui/AppFont.h"
@@ -36,6 +37,10 @@ void MainWindow::CompleteInterface() {
     BuildTray();
     AddMountedDrives();
     // The tabs initialise themselves here, in tab order, as their features arrive.
+    if (app::settings) {
+        m_triggers->Load(*app::settings);
+        m_triggers->SetStore(app::settings);
+    }
     m_log->setWindowTitle(app::internalName + " Log Window");
     setWindowTitle(app::productName);
     ApplyWindowGeometry();
@@ -116,7 +121,7 @@ void MainWindow::OnTimer() {
 
 void MainWindow::CheckClockEvents(const QDateTime& now) {
     SystemLog(QtInfoMsg, "Checking clock events %1", now.time().minute());
-    // The clock-trigger table checks (day of week, hour, minute) here.
+    m_triggers->OnMinute(now);
 }
 
 void MainWindow::on_actionExit_triggered() {

@@ -12,7 +12,9 @@
 #include "app/Documents.h"
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "inputs/MidiTimecode.h"
 #include "inputs/NetworkDialog.h"
+#include "inputs/TriggerTable.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "script/ScriptThread.h"
@@ -29,28 +31,45 @@ void MainWindow::handle_QueryStatus(int iScreen) {
     Q_UNUSED(iScreen);
 }
 
+namespace {
+// The configuration document's "active" member: every engine and its script.
+QJsonArray ActiveScriptsJson() {
+    QJsonArray list;
+    for (const EngineScript& e : ActiveScripts())
+        list.append(QJsonObject{{"name", e.engine}, {"script", e.script}});
+    return list;
+}
+}  // namespace
+
 void MainWindow::handle_QueryConfig() {
     QJsonObject& config = app::ConfigDocument();
     config = QJsonObject();
-    // The trigger tables add their members here.
+    config["active"] = ActiveScriptsJson();
+    config["local"] = m_triggers->LocalJson();
+    config["clock"] = m_triggers->ClockJson();
     QJsonArray screens;
     const int count = app::screenCount.load();
     for (int i = 0; i < count; ++i) screens.append(ScreenRecordToJson(app::screens[i], i));
     config["screens"] = screens;
 }
 
-void MainWindow::handle_ModifyConfig(QByteArray rawJson) {
+ConfigVerbResult MainWindow::handle_ModifyConfig(QByteArray rawJson) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(rawJson, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        SystemLog(QtWarningMsg, "Invalid configuration request: %1",
-                  error.error != QJsonParseError::NoError ? error.errorString()
-                                                          : QStringLiteral("not an object"));
-        return;
+        const QString why = error.error != QJsonParseError::NoError
+                                ? error.errorString()
+                                : QStringLiteral("not an object");
+        SystemLog(QtWarningMsg, "Invalid configuration request: %1", why);
+        return ConfigVerbResult::Refused(
+            QStringLiteral("Invalid configuration request: %1").arg(why));
     }
     // The trigger tables, then the screen setup, act on the verbs they know.
-    SystemLog(QtDebugMsg, "Configuration verb %1 has no handler",
-              document.object().value("verb").toString());
+    ConfigVerbResult result = m_triggers->ApplyVerb(document.object());
+    if (result.kind == ConfigVerbResult::Kind::Unknown)
+        SystemLog(QtDebugMsg, "Configuration verb %1 has no handler",
+                  document.object().value("verb").toString());
+    return result;
 }
 
 void MainWindow::handle_PopupMessage(QtMsgType argType, QString argHeader, QString argMessage) {
@@ -74,18 +93,14 @@ void MainWindow::handle_PopupMessage(QtMsgType argType, QString argHeader, QStri
 }
 
 void MainWindow::handle_ClockMessage(QTime timecode) {
-    if (!timecode.isValid()) {
+    // The frames travel in the milliseconds field.
+    if (!timecode.isValid() || timecode.msec() > 29) {
         SystemLog(QtDebugMsg, "MIDI timecode outside the day ignored");
         return;
     }
-    // The frames travel in the milliseconds field.
-    const int frames = timecode.msec();
-    m_midiClock->setText(timecode.toString(QStringLiteral("hh:mm:ss")) + "." +
-                         QStringLiteral("%1").arg(frames, 2, 10, QLatin1Char('0')));
+    m_midiClock->setText(midi::FrameText(timecode));
     m_clockTick = m_tick;
-    m_lastFrame =
-        timecode.hour() * 108000 + timecode.minute() * 1800 + timecode.second() * 30 + frames;
-    // The MIDI clock triggers are tested here for this frame and the frames skipped.
+    m_triggers->OnTimecode(timecode);
 }
 
 void MainWindow::handle_ScreenConfig() {

@@ -195,10 +195,14 @@ TEST_F(UiTest, ModifyConfigLogsTextThatIsNoJsonObject) {
     const char* bad[] = {"{not json", "[1,2]", ""};
     for (const char* text : bad) {
         log->Clear();
-        EXPECT_TRUE(mainwindow::ModifyConfig(QByteArray(text)));
+        const auto result = mainwindow::ModifyConfig(QByteArray(text));
+        ASSERT_TRUE(result.has_value()) << text;
+        EXPECT_EQ(result->kind, ConfigVerbResult::Kind::Refused) << text;
         EXPECT_TRUE(log->WaitFor("WARN|Invalid configuration request: ")) << text;
     }
-    EXPECT_TRUE(mainwindow::ModifyConfig(R"({"verb":"create-screen"})"));
+    const auto unknown = mainwindow::ModifyConfig(R"({"verb":"create-screen"})");
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(unknown->kind, ConfigVerbResult::Kind::Unknown);
     EXPECT_TRUE(log->WaitFor("Configuration verb create-screen has no handler"));
 }
 
