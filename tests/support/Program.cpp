@@ -123,7 +123,13 @@ bool ProgramInstance::Start(const QString& readyLine, int timeoutMs) {
         env.insert(it.key(), it.value());
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_home);
-    m_process.start(ProgramPath(), m_options.args);
+    if (m_options.launcher.isEmpty()) {
+        m_process.start(ProgramPath(), m_options.args);
+    } else {
+        QStringList args = m_options.launcher.mid(1);
+        args << ProgramPath() << m_options.args;
+        m_process.start(m_options.launcher.first(), args);
+    }
     if (!m_process.waitForStarted(10000))
         return false;
     return readyLine.isEmpty() || WaitForLine(readyLine, timeoutMs);

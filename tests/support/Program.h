@@ -23,6 +23,10 @@ class ProgramInstance {
         QStringList audio;                   // sink name of screen 1, 2, ... (missing: default)
         bool writeIni = true;                // false: start without any INI
         QMap<QString, QString> env;          // extra environment
+        // A command the program is started through, the program and its
+        // switches appended (e.g. a shell that sets up a network namespace
+        // and then execs it, so that Pid() is still the program's).
+        QStringList launcher;
     };
 
     ProgramInstance();
