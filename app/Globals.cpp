@@ -27,6 +27,7 @@ std::atomic<int> stationCount{0};
 MasterThread* masterThread = nullptr;
 std::atomic<NetworkThread*> networkThread{nullptr};
 std::atomic<ScriptThread*> scriptThread{nullptr};
+JoystickThread* joystickThread = nullptr;
 QObject* mainWindow = nullptr;
 
 ScreenRecord screens[kMaxScreens];

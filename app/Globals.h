@@ -11,6 +11,7 @@
 
 class PlayStation;
 class MasterThread;
+class JoystickThread;
 class NetworkThread;
 class ScriptThread;
 class QSettings;
@@ -73,6 +74,9 @@ extern std::atomic<int> stationCount;
 extern MasterThread* masterThread;
 extern std::atomic<NetworkThread*> networkThread;
 extern std::atomic<ScriptThread*> scriptThread;
+// The joystick thread, null when it could not start; nothing else reads it
+// (main thread only).
+extern JoystickThread* joystickThread;
 
 // Main and log windows, used by every thread through queued calls only.
 extern QObject* mainWindow;

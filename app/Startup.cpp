@@ -26,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/MainHub.h"
 #include "platform/MessageBox.h"
+#include "inputs/JoystickThread.h"
 #include "inputs/NetworkThread.h"
 #include "script/ScriptThread.h"
 
@@ -151,6 +152,21 @@ bool StartSystemEngine(ScriptThread* thread) {
     return PublishAndStart(app::scriptThread, thread);
 }
 
+bool StartJoystickThread() {
+    // A program without joystick input still runs: the failure is logged.
+    auto* joystick = new JoystickThread();
+    if (!joystick->Start()) {
+        delete joystick;
+        return false;
+    }
+    app::joystickThread = joystick;
+    return true;
+}
+
+bool AnyWorkerAbandoned() {
+    return SystemThread::AbandonedCount() > 0 || JoystickThread::AbandonedCount() > 0;
+}
+
 bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, bool clean) {
     app::mainWindow = reinterpret_cast<QObject*>(mainWindow);
     app::elevated = ::geteuid() == 0;
@@ -214,7 +230,8 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     StartNetworkThread(new NetworkThread());
     auto* system = new ScriptThread("Script", 0);
     StartSystemEngine(system);
-    // The web server and joystick threads join here as they are built.
+    // The web server thread joins here as it is built.
+    StartJoystickThread();
 
     if (app::kioskMode.load() && !config->startScript.isEmpty()) {
         QString path = QDir::toNativeSeparators(
@@ -226,6 +243,14 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
 
 void StopApplication() {
     // Reverse order: inputs first, the master thread and its stations last.
+    // The joystick thread is the last started. Its object can go at once,
+    // even when the thread had to be abandoned: the thread keeps its own
+    // state alive.
+    if (JoystickThread* joystick = app::joystickThread) {
+        app::joystickThread = nullptr;
+        joystick->Stop();
+        delete joystick;
+    }
     // Stations and their screen engines still raise events and send replies
     // until the master thread has stopped them, so the system engine and the
     // network thread leave the shared pointers first and are freed last.
@@ -241,7 +266,7 @@ void StopApplication() {
         app::masterThread = nullptr;
     }
     // A worker that had to be abandoned may still hold either pointer.
-    if (SystemThread::AbandonedCount() == 0) {
+    if (!AnyWorkerAbandoned()) {
         SystemThread::Dispose(network);
         SystemThread::Dispose(system);
     }

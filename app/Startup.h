@@ -44,6 +44,13 @@ void LogMonitors(const QList<MonitorInfo>& monitors);
 // app::networkThread, and a "script" command starts on app::scriptThread.
 bool StartNetworkThread(NetworkThread* thread);
 bool StartSystemEngine(ScriptThread* thread);
+// Main thread: starts the joystick thread and keeps it in app::joystickThread;
+// false (and nothing kept) when it could not start, which is logged.
+bool StartJoystickThread();
+
+// A worker (a system thread or the joystick thread) was abandoned by its
+// stop: it may still be running, so shutdown frees nothing it might touch.
+bool AnyWorkerAbandoned();
 
 bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, bool clean);
 void StopApplication();

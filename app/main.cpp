@@ -14,7 +14,6 @@
 #include "platform/FixedPitchFont.h"
 #include "platform/Log.h"
 #include "platform/ProcessSignals.h"
-#include "platform/SystemThread.h"
 #include "ui/BlockingCall.h"
 #include "ui/MainWindow.h"
 
@@ -73,7 +72,7 @@ int main(int argc, char** argv) {
     }
     SystemLog(QtInfoMsg, "%1 Version %2 is finished", app::productName, app::productVersion);
 
-    if (SystemThread::AbandonedCount() > 0) {
+    if (AnyWorkerAbandoned()) {
         // A worker abandoned at shutdown may still be inside a hook and post
         // or log to the windows at any moment: leave before they (or any
         // global) are destroyed under it. Lines still waiting for the window

@@ -18,10 +18,10 @@ int PostRecorder::Count(uint code) const {
         std::count_if(posts.begin(), posts.end(), [&](const Post& p) { return p.code == code; }));
 }
 
-void PostRecorder::handle_PostMessage(uint code, quintptr w, qintptr) {
-    posts << Post{code, w, {}};
+void PostRecorder::handle_PostMessage(uint code, quintptr w, qintptr l) {
+    posts << Post{code, w, {}, l};
 }
 
 void PostRecorder::handle_DriveChanged(bool arrived, QString mountPoint) {
-    posts << Post{code::DriveChanged, arrived ? 1u : 0u, mountPoint};
+    posts << Post{code::DriveChanged, arrived ? 1u : 0u, mountPoint, 0};
 }

@@ -13,6 +13,7 @@ class PostRecorder : public QObject {
         uint code;
         quintptr w;
         QString path;  // drive notices: the mount point
+        qintptr l;
     };
 
     PostRecorder();
