@@ -15,7 +15,9 @@
 #include "inputs/TriggerTable.h"
 #include "platform/Log.h"
 #include "platform/MainHub.h"
+#include "ui/Tabs.h"
 #include "ui/UpdateAgent.h"
+#include "web/ServerEvents.h"
 
 namespace {
 // Main thread: the screen chosen in the console.
@@ -38,6 +40,7 @@ MainWindow::MainWindow(LogWindow* logWindow, QWidget* parent)
     resize(1024, 687);
     setWindowIcon(QIcon(":/icons/app.svg"));
     setWhatsThis("MainWindow.html");
+    m_triggers = new triggers::TriggerTable(this);  // the System Control tab shows it
     BuildForm();
     BuildMenus();
     statusBar();
@@ -51,7 +54,6 @@ MainWindow::MainWindow(LogWindow* logWindow, QWidget* parent)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::handle_DiskChanged);
     m_updates = new UpdateAgent(this);
-    m_triggers = new triggers::TriggerTable(this);
     m_quit = [] { QCoreApplication::quit(); };
     mainhub::SetMainWindow(this);
 }
@@ -97,9 +99,10 @@ void MainWindow::handle_PostMessage(uint uMessage, quintptr wParam, qintptr lPar
             break;
         case code::ScriptStarted:
         case code::ScriptStopped:
-            // The list of active scripts belongs to the System Control tab.
             SystemLog(QtDebugMsg, "Script engine %1 %2", wParam,
                       uMessage == code::ScriptStarted ? "started" : "stopped");
+            m_systemControl->RefreshScripts();
+            PostServerEvent(QStringLiteral("script"));
             break;
         case code::DriveChanged:
             // Drive notices come with their mount point through

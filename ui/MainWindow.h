@@ -29,6 +29,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class UpdateAgent;
 class tabScriptEditor;
+class tabSystemControl;
 namespace triggers {
 class TriggerTable;
 }
@@ -153,6 +154,7 @@ class MainWindow : public QMainWindow {
     QLabel* m_midiClock = nullptr;
     QTabWidget* m_tabs = nullptr;
     tabScriptEditor* m_scriptEditor = nullptr;
+    tabSystemControl* m_systemControl = nullptr;
     QMenu* m_menuFile = nullptr;
     QMenu* m_menuMedia = nullptr;
     QMenu* m_menuHelp = nullptr;

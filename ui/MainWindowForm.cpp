@@ -93,7 +93,8 @@ void MainWindow::BuildTabs(QWidget* parent) {
     m_tabs->addTab(new tabOverlayText(m_tabs), tr("Overlay Text"));
     m_scriptEditor = new tabScriptEditor(m_tabs);
     m_tabs->addTab(m_scriptEditor, tr("Script Editor"));
-    m_tabs->addTab(new tabSystemControl(m_tabs), tr("System Control"));
+    m_systemControl = new tabSystemControl(m_triggers, m_tabs);
+    m_tabs->addTab(m_systemControl, tr("System Control"));
     m_tabs->addTab(new tabScreenSetup(m_tabs), tr("Screen Setup"));
 }
 

@@ -22,6 +22,7 @@
 #include "ui/DialogStyle.h"
 #include "ui/MainWindow.h"
 #include "ui/StationRequests.h"
+#include "ui/Tabs.h"
 #include "ui/UpdateAgent.h"
 
 void MainWindow::handle_QueryStatus(int iScreen) {
@@ -105,7 +106,8 @@ void MainWindow::handle_ClockMessage(QTime timecode) {
 
 void MainWindow::handle_ScreenConfig() {
     FillScreenChoice();
-    // The System Control tab refreshes, and web clients get the event "screen", here.
+    m_systemControl->Refresh();  // the screens' script engines
+    // Web clients get the event "screen" here.
 }
 
 void MainWindow::handle_HelpClosed() {}

@@ -1,8 +1,11 @@
 #pragma once
 // The six console tabs, created in this order by the main window. Each tab's
-// controls come with its own feature; until then it is an empty page.
+// controls come with its own feature; until then it is an empty page. The
+// System Control tab lives with the triggers (inputs/SystemControlTab.h).
 
 #include <QWidget>
+
+#include "inputs/SystemControlTab.h"
 
 #define QV_DECLARE_TAB(Name)                                                                 \
     class Name : public QWidget {                                                            \
@@ -13,7 +16,6 @@
 QV_DECLARE_TAB(tabVideoControl)
 QV_DECLARE_TAB(tabOverlayImage)
 QV_DECLARE_TAB(tabOverlayText)
-QV_DECLARE_TAB(tabSystemControl)
 QV_DECLARE_TAB(tabScreenSetup)
 
 #undef QV_DECLARE_TAB

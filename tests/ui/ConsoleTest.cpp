@@ -18,6 +18,13 @@
 #include "app/Settings.h"
 #include "platform/MainHub.h"
 
+namespace {
+// The row of group boxes above the tabs (the tabs have group boxes of their own).
+QList<QGroupBox*> TopRowGroups(MainWindow* window) {
+    return window->centralWidget()->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly);
+}
+}  // namespace
+
 TEST_F(UiTest, KioskStartShowsNothingUntilTheToggleAndRestoresTheCursor) {
     app::kioskMode = true;
     Complete();
@@ -121,7 +128,7 @@ TEST_F(UiTest, ScreenChoiceListsEveryScreenAndKeepsTheSelection) {
 
 TEST_F(UiTest, FormHasTheGroupsTabsAndMenusInOrder) {
     QStringList groups;
-    for (QGroupBox* g : window->findChildren<QGroupBox*>()) groups << g->title();
+    for (QGroupBox* g : TopRowGroups(window.get())) groups << g->title();
     EXPECT_EQ(groups, QStringList({"Screen Selection", "System Controls", "MIDI Clock"}));
     auto* tabs = window->findChild<QTabWidget*>("TabWidget");
     ASSERT_NE(tabs, nullptr);
@@ -197,7 +204,7 @@ TEST_F(UiTest, ShownConsoleHasNoOverlappingControls) {
     Complete();
     ASSERT_TRUE(WaitTicks(1));
     ASSERT_TRUE(window->isVisible());
-    QList<QGroupBox*> groups = window->findChildren<QGroupBox*>();
+    QList<QGroupBox*> groups = TopRowGroups(window.get());
     ASSERT_EQ(groups.size(), 3);
     auto* tabs = window->findChild<QTabWidget*>("TabWidget");
     for (int i = 0; i < groups.size(); ++i) {
@@ -207,8 +214,17 @@ TEST_F(UiTest, ShownConsoleHasNoOverlappingControls) {
         for (int j = i + 1; j < groups.size(); ++j)
             EXPECT_FALSE(a.intersects(groups[j]->geometry())) << i << " " << j;
     }
-    for (QPushButton* b : window->findChildren<QPushButton*>())
-        EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+    // Every tab in turn: the buttons shown have room for their texts.
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        for (QPushButton* b : window->findChildren<QPushButton*>()) {
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->sizeHint().width())
+                    << tab << " " << b->objectName().toStdString();
+            }
+        }
+    }
     EXPECT_GE(tabs->height(), 300);
 }
 

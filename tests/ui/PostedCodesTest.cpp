@@ -10,6 +10,7 @@
 
 #include "UiFixture.h"
 #include "app/Globals.h"
+#include "inputs/TriggerTable.h"
 #include "platform/MainHub.h"
 #include "platform/MessageBox.h"
 #include "ui/Tabs.h"
@@ -111,8 +112,13 @@ TEST_F(UiTest, LogClosedUnchecksTheLogToggle) {
 }
 
 TEST_F(UiTest, TriggerAndScriptNoticesAreLogged) {
-    Post(code::Trigger, 3, 42);
-    EXPECT_TRUE(log->WaitFor("Trigger received: source 3 number 42"));
+    QStringList started;
+    window->Triggers()->SetStarter([&](const QString& name) { started << name; });
+    ASSERT_TRUE(window->Triggers()->AppendLocal({"Show", QTime(), triggers::kNetwork, 42, {}}));
+    Post(code::Trigger, 3, 42);  // no trigger source has event kind 3: ignored
+    Post(code::Trigger, triggers::kNetwork, 42);
+    EXPECT_TRUE(log->WaitFor("NETWORK TRIGGER 42 RECEIVED (Show)"));
+    EXPECT_EQ(started, QStringList({"Show"}));
     Post(code::ScriptStarted, 2);
     Post(code::ScriptStopped, 2);
     EXPECT_TRUE(log->WaitFor("Script engine 2 started"));
