@@ -24,6 +24,7 @@
 #include "ui/StationRequests.h"
 #include "ui/Tabs.h"
 #include "ui/UpdateAgent.h"
+#include "web/ServerEvents.h"
 
 void MainWindow::handle_QueryStatus(int iScreen) {
     app::StatusDocument()["midi_clock"] = m_midiClock->text();
@@ -107,7 +108,7 @@ void MainWindow::handle_ClockMessage(QTime timecode) {
 void MainWindow::handle_ScreenConfig() {
     FillScreenChoice();
     m_systemControl->Refresh();  // the screens' script engines
-    // Web clients get the event "screen" here.
+    PostServerEvent(QStringLiteral("screen"));
 }
 
 void MainWindow::handle_HelpClosed() {}

@@ -775,6 +775,7 @@ TEST_F(SystemControlConsole, ActiveScriptsFollowScriptsStartedAndStopped) {
     ScriptThread* system = StartEngine();
     window->handle_ScreenConfig();
     ASSERT_EQ(Rows(List("ScriptList")), QStringList({"System|Idle"}));
+    EXPECT_EQ(events, QStringList({"screen"}));  // the remotes read the screens again
     // Sleeps until stopped: it stays loaded.
     ASSERT_TRUE(system->StartFromLines({"SLEEP -1", "EXIT"}, "Show", false));
     EXPECT_TRUE(WaitUntil([&] { return Rows(List("ScriptList")) == QStringList({"System|Show"}); }))
