@@ -18,11 +18,18 @@ std::optional<Timecode> DecodeFullMessage(const uint8_t* data, size_t length) {
 }
 
 QString FrameText(const QTime& t) {
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
-        .arg(t.msec(), 2, 10, QLatin1Char('0'));
+    // Made once per timecode on the main thread: written digit by digit
+    // into one string instead of four formatting passes.
+    const int fields[4] = {t.hour(), t.minute(), t.second(), t.msec()};
+    QChar text[11];
+    int at = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            text[at++] = QLatin1Char(i == 3 ? '.' : ':');
+        text[at++] = QLatin1Char(static_cast<char>('0' + fields[i] / 10 % 10));
+        text[at++] = QLatin1Char(static_cast<char>('0' + fields[i] % 10));
+    }
+    return QString(text, at);
 }
 
 QTime FrameTime(uint32_t frame) {

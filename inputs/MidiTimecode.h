@@ -40,7 +40,7 @@ constexpr uint32_t FrameNumber(int hours, int minutes, int seconds, int frames) 
 inline uint32_t FrameNumber(const QTime& t) {
     return FrameNumber(t.hour(), t.minute(), t.second(), t.msec());
 }
-// "HH:MM:SS.FF" of a time whose milliseconds field carries the frame.
+// "HH:MM:SS.FF" of a time whose milliseconds field carries the frame (0 to 99).
 QString FrameText(const QTime& t);
 // The same text of a frame number.
 QString FrameText(uint32_t frame);

@@ -51,8 +51,9 @@ void ClockMessage(const QTime& timecode) {
     if (!w)
         return;
     QueuedCallScope queued;
+    // Delivered to the window's inbox, a child that dies with it.
     QMetaObject::invokeMethod(
-        w, [w, timecode] { w->handle_ClockMessage(timecode); }, Qt::QueuedConnection);
+        w->Inbox(), [w, timecode] { w->handle_ClockMessage(timecode); }, Qt::QueuedConnection);
 }
 
 }  // namespace mainwindow

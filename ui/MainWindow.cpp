@@ -50,6 +50,10 @@ MainWindow::MainWindow(LogWindow* logWindow, QWidget* parent)
     m_timer.setTimerType(Qt::CoarseTimer);
     m_timer.setInterval(kFirstInterval);
     connect(&m_timer, &QTimer::timeout, this, &MainWindow::OnTimer);
+    m_inbox = new QObject(this);
+    m_inbox->setObjectName("MainWindowInbox");
+    m_clockPaint.setSingleShot(true);
+    connect(&m_clockPaint, &QTimer::timeout, this, &MainWindow::PaintClock);
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::handle_DiskChanged);
@@ -120,10 +124,6 @@ void MainWindow::UnknownCode(uint uMessage, quintptr wParam, qintptr lParam) {
     SystemMessage(wParam, lParam, QString());
     m_closing = true;
     Exit();
-}
-
-QString MainWindow::MidiClockText() const {
-    return m_midiClock->text();
 }
 
 QStringList MainWindow::ImportEntries() const {

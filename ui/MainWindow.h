@@ -7,6 +7,7 @@
 // Everything here runs on the main thread; every field below belongs to it.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QMainWindow>
 #include <QRect>
@@ -47,6 +48,7 @@ class MainWindow : public QMainWindow {
     static constexpr int kTickInterval = 250;   // ms, from tick 2 on
     static constexpr int kClockHoldTicks = 4;   // MIDI clock shown without timecode
     static constexpr int kRefreshTicks = 4;     // folder lists refreshed at most this often
+    static constexpr int kClockPaintMs = 100;   // the MIDI clock is redrawn at most this often
 
     // Observers (main thread).
     bool Closing() const { return m_closing; }
@@ -56,12 +58,17 @@ class MainWindow : public QMainWindow {
     QMenu* MediaMenu() const { return m_menuMedia; }
     QMenu* TrayMenu() const { return m_trayMenu; }
     QStringList ImportEntries() const;  // texts of the "Import Drive" entries
-    QString MidiClockText() const;
+    // The MIDI clock's text: the last timecode, or "00:00:00.00". The label
+    // shows it within kClockPaintMs.
+    QString MidiClockText() const { return m_clockText; }
     // How often each folder's list has been refreshed.
     int ListRefreshes(MediaFolder folder) const { return m_refreshes[static_cast<int>(folder)]; }
     int PendingChanges(MediaFolder folder) const { return m_changes[static_cast<int>(folder)]; }
     UpdateAgent* Updates() const { return m_updates; }
     triggers::TriggerTable* Triggers() const { return m_triggers; }
+    // Where frequent queued calls (MIDI timecode) are delivered: a plain
+    // object of the main thread, so they skip the window's event filters.
+    QObject* Inbox() const { return m_inbox; }
     QFont ApplicationFont() const { return m_appFont; }
 
     // Injection points for tests: what ends the event loop, and the mount
@@ -113,6 +120,7 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     // Form (MainWindowForm.cpp).
@@ -130,6 +138,8 @@ class MainWindow : public QMainWindow {
     void ApplyWindowGeometry();
     void OnTimer();
     void CheckClockEvents(const QDateTime& now);
+    void ShowClock(const QString& text);
+    void PaintClock();
     void Exit();
     bool ConfirmUnsavedScript();
     void SaveWindowState();
@@ -171,7 +181,11 @@ class MainWindow : public QMainWindow {
     QFileSystemWatcher* m_watcher = nullptr;
     UpdateAgent* m_updates = nullptr;
     triggers::TriggerTable* m_triggers = nullptr;  // the event and MIDI clock triggers
+    QObject* m_inbox = nullptr;                    // child: receiver of frequent queued calls
     QTimer m_timer;
+    QTimer m_clockPaint;         // single shot: the clock's next redraw
+    QElapsedTimer m_clockShown;  // since the clock label was last set
+    QString m_clockText = QStringLiteral("00:00:00.00");
     std::function<void()> m_quit;
     std::function<bool()> m_trayProbe;  // QSystemTrayIcon::isSystemTrayAvailable unless set
     QString m_mountTable = QStringLiteral("/proc/self/mounts");

@@ -79,6 +79,11 @@ void MainWindow::SetKioskCursor(bool blank) {
     }
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+    PaintClock();  // a hidden console's clock is not kept up to date
+    QMainWindow::showEvent(event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_closing) {
         event->accept();

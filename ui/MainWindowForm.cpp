@@ -80,7 +80,14 @@ QWidget* MainWindow::BuildClockGroup(QWidget* parent) {
     m_midiClock->setAlignment(Qt::AlignCenter);
     m_midiClock->setFont(FixedPitchFont(20));
     m_midiClock->setProperty("customFont", true);
-    layout->addWidget(m_midiClock);
+    // Timecode changes the clock up to 30 times a second. A label of fixed
+    // size that paints its own background changes nothing around it: no new
+    // layout of the window, no repaint of the group behind it. Every text it
+    // shows has the same length in its fixed-pitch font.
+    m_midiClock->ensurePolished();
+    m_midiClock->setFixedSize(m_midiClock->sizeHint());
+    m_midiClock->setAutoFillBackground(true);
+    layout->addWidget(m_midiClock, 0, Qt::AlignCenter);
     return group;
 }
 

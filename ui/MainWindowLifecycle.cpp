@@ -100,7 +100,7 @@ void MainWindow::OnTimer() {
         m_timer.setInterval(kTickInterval);
     // Tick 20 promotes the tray icon where the desktop hides new ones; ours needs nothing.
     if (m_clockTick >= 0 && m_tick - m_clockTick >= kClockHoldTicks) {
-        m_midiClock->setText(QStringLiteral("00:00:00.00"));
+        ShowClock(QStringLiteral("00:00:00.00"));
         m_clockTick = -1;
     }
     const QDateTime now = QDateTime::currentDateTime();

@@ -27,7 +27,7 @@
 #include "web/ServerEvents.h"
 
 void MainWindow::handle_QueryStatus(int iScreen) {
-    app::StatusDocument()["midi_clock"] = m_midiClock->text();
+    app::StatusDocument()["midi_clock"] = m_clockText;
     // For 0 <= iScreen < station count the Video Control tab adds that
     // screen's status here.
     Q_UNUSED(iScreen);
@@ -100,9 +100,32 @@ void MainWindow::handle_ClockMessage(QTime timecode) {
         SystemLog(QtDebugMsg, "MIDI timecode outside the day ignored");
         return;
     }
-    m_midiClock->setText(midi::FrameText(timecode));
+    ShowClock(midi::FrameText(timecode));
     m_clockTick = m_tick;
     m_triggers->OnTimecode(timecode);
+}
+
+// Timecode may come 30 times a second; a person reads the clock at a tenth
+// of that, and each redraw costs the main thread more than the timecode
+// itself. The text is kept at once, the label follows at most every
+// kClockPaintMs with the newest text.
+void MainWindow::ShowClock(const QString& text) {
+    m_clockText = text;
+    // Hidden (a kiosk), the label is set when the console is shown again.
+    if (m_clockPaint.isActive() || !isVisible())
+        return;
+    const qint64 since = m_clockShown.isValid() ? m_clockShown.elapsed() : kClockPaintMs;
+    if (since >= kClockPaintMs)
+        PaintClock();
+    else
+        m_clockPaint.start(static_cast<int>(kClockPaintMs - since));
+}
+
+void MainWindow::PaintClock() {
+    if (m_midiClock->text() == m_clockText)
+        return;
+    m_midiClock->setText(m_clockText);
+    m_clockShown.start();
 }
 
 void MainWindow::handle_ScreenConfig() {

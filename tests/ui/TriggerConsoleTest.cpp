@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QSettings>
 #include <future>
 #include <thread>
@@ -76,6 +77,27 @@ TEST_F(TriggerConsole, TimecodeShowsInTheClockFiresAndIsClearedASecondLater) {
     EXPECT_EQ((*status)["midi_clock"].toString(), "01:02:03.04");
     ASSERT_TRUE(WaitTicks(MainWindow::kClockHoldTicks + 1));
     EXPECT_EQ(window->MidiClockText(), "00:00:00.00");
+}
+
+TEST_F(TriggerConsole, ABurstOfTimecodeRedrawsTheClockOnceWithTheNewest) {
+    auto* label = window->findChild<QLabel*>("MidiClock");
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));  // the first tick shows it
+    // Queued all at once: they are handled in one go, well within a redraw period.
+    for (int f = 0; f < 30; ++f) mainwindow::ClockMessage(QTime(0, 0, 5, f));
+    ASSERT_TRUE(WaitUntil([&] { return window->MidiClockText() == "00:00:05.29"; }));
+    EXPECT_EQ(label->text(), "00:00:05.00") << "the first one is shown at once, the rest wait";
+    EXPECT_TRUE(WaitUntil([&] { return label->text() == "00:00:05.29"; }, 1000));
+    const auto status = mainwindow::QueryStatus(-1);
+    ASSERT_TRUE(status);
+    EXPECT_EQ((*status)["midi_clock"].toString(), "00:00:05.29");
+    // A hidden console's clock is brought up to date when it is shown.
+    window->hide();
+    mainwindow::ClockMessage(QTime(0, 0, 6, 0));
+    ASSERT_TRUE(WaitUntil([&] { return window->MidiClockText() == "00:00:06.00"; }));
+    EXPECT_EQ(label->text(), "00:00:05.29");
+    window->show();
+    EXPECT_EQ(label->text(), "00:00:06.00");
 }
 
 TEST_F(TriggerConsole, RequestsFromAnotherThreadEditTheListsAndTheFile) {
