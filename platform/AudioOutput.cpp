@@ -37,7 +37,9 @@ QString TakeError(GstBus* bus) {
 // stream stops all of them).
 struct AudioOutput::Pads {
     static AudioOutput* Self(GstPad* pad) {
-        return static_cast<AudioOutput*>(gst_pad_get_element_private(pad));
+        auto* self = static_cast<AudioOutput*>(gst_pad_get_element_private(pad));
+        self->m_built.load(std::memory_order_acquire);
+        return self;
     }
 
     // Data that went to the server sink and came back refused goes to the
@@ -110,6 +112,7 @@ AudioOutput::AudioOutput(const QString& device, const QString& owner)
         return;
     }
     Install(sink);
+    m_built.store(true, std::memory_order_release);
 }
 
 AudioOutput::~AudioOutput() {
@@ -198,10 +201,40 @@ void AudioOutput::Recover() {
 }
 
 void AudioOutput::SwapToStandIn() {
-    std::lock_guard<std::mutex> g(m_swapLock);
-    if (m_swapped)
-        return;
-    m_swapped = true;
+    GstElement* server = nullptr;
+    QString reason;
+    {
+        std::lock_guard<std::mutex> g(m_swapLock);
+        if (m_swapped)
+            return;
+        m_swapped = true;
+        InstallStandIn();
+        server = m_server.exchange(nullptr);
+        reason = m_reason;
+    }
+    // The failed sink leaves the pipeline: its state is no longer the
+    // pipeline's to change (a dead stream fails pause and resume), and a
+    // preroll or an end it can no longer report is not waited for. It is
+    // closed at once: a streaming thread may be waiting inside it for a
+    // stream that will never take data again, and closing flushes it out
+    // (the data it held comes back to the bin's pad and goes on to the
+    // stand-in). Never called from inside the sink itself. Done outside
+    // m_swapLock: closing takes the sound server's lock, under which the
+    // server's thread reports failures (MarkFailed takes m_swapLock).
+    if (server) {
+        gst_element_set_locked_state(server, TRUE);
+        gst_object_ref(server);
+        gst_bin_remove(GST_BIN(m_bin), server);
+        gst_element_set_state(server, GST_STATE_NULL);
+        std::lock_guard<std::mutex> g(m_swapLock);
+        m_removed = server;
+    }
+    m_discarding.store(true);
+    WarnDiscarding(m_device, reason.isEmpty() ? QStringLiteral("it failed") : reason);
+}
+
+// The stand-in takes the ghost pad's target (under m_swapLock).
+void AudioOutput::InstallStandIn() {
     GstElement* standIn = MakeStandIn(false);
     if (standIn) {
         // The stand-in runs on the pipeline's clock from the pipeline's base
@@ -218,22 +251,6 @@ void AudioOutput::SwapToStandIn() {
         gst_ghost_pad_set_target(GST_GHOST_PAD(m_ghost), target);
         gst_object_unref(target);
     }
-    // The failed sink leaves the pipeline: its state is no longer the
-    // pipeline's to change (a dead stream fails pause and resume), and a
-    // preroll or an end it can no longer report is not waited for. It is
-    // closed at once: a streaming thread may be waiting inside it for a
-    // stream that will never take data again, and closing flushes it out
-    // (the data it held comes back to the bin's pad and goes on to the
-    // stand-in). Never called from inside the sink itself.
-    if (GstElement* server = m_server.exchange(nullptr)) {
-        gst_element_set_locked_state(server, TRUE);
-        gst_object_ref(server);
-        gst_bin_remove(GST_BIN(m_bin), server);
-        gst_element_set_state(server, GST_STATE_NULL);
-        m_removed = server;
-    }
-    m_discarding.store(true);
-    WarnDiscarding(m_device, m_reason.isEmpty() ? QStringLiteral("it failed") : m_reason);
 }
 
 void AudioOutput::Shutdown() {

@@ -68,6 +68,7 @@ class AudioOutput {
     GstElement* MakeStandIn(bool async);
     void Install(GstElement* sink);
     void SwapToStandIn();
+    void InstallStandIn();
     void WarnDiscarding(const QString& device, const QString& reason);
 
     const QString m_owner;
@@ -82,11 +83,15 @@ class AudioOutput {
     GstElement* m_watched = nullptr;
 
     mutable std::mutex m_swapLock;
-    bool m_swapped = false;            // guarded by m_swapLock
-    GstElement* m_removed = nullptr;   // guarded by m_swapLock: the failed server sink
-    QString m_reason;                  // guarded by m_swapLock: why it failed
+    bool m_swapped = false;                 // guarded by m_swapLock
+    GstElement* m_removed = nullptr;        // guarded by m_swapLock: the failed server sink
+    QString m_reason;                       // guarded by m_swapLock: why it failed
     std::atomic<bool> m_failed{false};      // a failure is known, the swap may still be due
     std::atomic<bool> m_discarding{false};  // the stand-in is the output
+    // Set last by the constructor, read first by the pad functions: what the
+    // constructor wrote is seen by the streaming threads, which reach this
+    // object through GStreamer's own hand-over.
+    std::atomic<bool> m_built{false};
 };
 
 }  // namespace media

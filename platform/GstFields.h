@@ -17,7 +17,9 @@
 
 namespace media::fields {
 
-#define QV_UNWATCHED __attribute__((noinline, no_sanitize("thread")))
+// noipa, not only noinline: GCC would otherwise clone a reader into one that
+// takes the field itself, read (and watched) in the caller.
+#define QV_UNWATCHED __attribute__((noipa, no_sanitize("thread")))
 
 QV_UNWATCHED inline GstMessageType MessageType(GstMessage* message) {
     return GST_MESSAGE_TYPE(message);
