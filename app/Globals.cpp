@@ -22,8 +22,6 @@ QStringList imageExtensions;
 QList<MonitorInfo> monitors;
 QSettings* settings = nullptr;
 QList<AudioDevice> audioDevices;
-std::atomic<PlayStation*> stations[kMaxScreens] = {};
-std::atomic<int> stationCount{0};
 MasterThread* masterThread = nullptr;
 std::atomic<NetworkThread*> networkThread{nullptr};
 std::atomic<ScriptThread*> scriptThread{nullptr};

@@ -61,10 +61,7 @@ extern QSettings* settings;
 // Written by the master thread before it posts the stations-ready code (and
 // by the main thread's screen setup later); read by all without locks.
 extern QList<AudioDevice> audioDevices;
-// The station table: its entries are atomic because they may change while
-// workers read them (the screen setup; tests that install other stations).
-extern std::atomic<PlayStation*> stations[kMaxScreens];
-extern std::atomic<int> stationCount;
+// The station table has its own owner: playback/StationTable.h.
 
 // Core workers, created and deleted by start-up and shutdown (main thread).
 // The network thread and the system script engine are read by every thread

@@ -17,6 +17,7 @@
 #include "platform/MainHub.h"
 #include "platform/ProcessSignals.h"
 #include "playback/PlayStation.h"
+#include "playback/StationTable.h"
 
 MasterThread::MasterThread() : SystemThread("Application", 1000) {
     m_clock = [] { return QDateTime::currentDateTime(); };
@@ -121,24 +122,21 @@ void MasterThread::BuildAudioDeviceList() {
 
 void MasterThread::CreateStations() {
     // Station i serves screen i + 1; each is running before the next is made.
-    app::stationCount.store(0);
     const int count = std::min(app::screenCount.load(), kMaxScreens);
     for (int i = 0; i < count; ++i) {
-        auto* station = new PlayStation(app::screens[i].name, i);
+        StationRef station = app::AdoptStation(new PlayStation(app::screens[i].name, i));
         station->Start();
         station->ApplyScreen(app::screens[i]);
-        app::stations[i] = station;
-        app::stationCount.store(i + 1);
+        app::AppendStation(std::move(station));
     }
 }
 
 void MasterThread::StopStations() {
     // Every station is stopped before any is deleted: a station that is still
     // closing may raise events that reach the other stations' script engines.
-    const int count = std::min(app::stationCount.load(), kMaxScreens);
-    for (int i = 0; i < count; ++i)
-        if (PlayStation* station = app::stations[i])
+    const StationList stations = app::TakeAllStations();
+    for (const StationRef& station : stations)
+        if (station)
             station->Stop(10000, msg::Close);
-    app::stationCount.store(0);
-    for (int i = 0; i < count; ++i) SystemThread::Dispose(app::stations[i].exchange(nullptr));
+    // Each station is freed when its last holder lets go.
 }

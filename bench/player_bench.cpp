@@ -30,6 +30,7 @@
 #include "platform/MediaSession.h"
 #include "platform/ScreenSurface.h"
 #include "playback/PlayStation.h"
+#include "playback/StationTable.h"
 #include "support/FrameRecorder.h"
 #include "support/MediaClips.h"
 #include "support/Wait.h"
@@ -62,12 +63,12 @@ PlayStation* AddStation(int width, int height) {
     r.height = height;
     r.left = 0;
     r.wipe = true;
-    auto* s = new PlayStation(r.name, index);
+    StationRef ref = app::AdoptStation(new PlayStation(r.name, index));
+    PlayStation* s = ref.get();
     s->Start();
     s->ApplyScreen(r);
-    app::stations[index] = s;
+    app::AppendStation(std::move(ref));
     g_stations.push_back(s);
-    app::stationCount.store(index + 1);
     Until([&] { return s->Surface()->Geometry().width() == width; }, 3000);
     return s;
 }
@@ -77,11 +78,7 @@ void RemoveStations() {
         s->Stop();
         s->Stop(10000, msg::Close);
     }
-    app::stationCount.store(0);
-    for (size_t i = 0; i < g_stations.size(); ++i) {
-        app::stations[i] = nullptr;
-        SystemThread::Dispose(g_stations[i]);
-    }
+    app::TakeAllStations();  // each station is freed with its last reference
     g_stations.clear();
     Pump(50);
 }

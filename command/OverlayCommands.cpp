@@ -58,10 +58,8 @@ CommandResult Clear(TaskEngine& engine) {
     SystemLog(QtInfoMsg, "Handling Clear(Screen=%1)", screen);
     engine.SendReply("[OK] clear screen=%d", screen);
     PlayStation* station = engine.Station();
-    if (FaderThread* fader = station->Fader())
-        fader->AbortFade();
-    if (ImageWindow* overlay = station->Overlay())
-        overlay->SetText(QString());
+    station->WithFader([](FaderThread* fader) { fader->AbortFade(); });
+    station->WithOverlay([](ImageWindow* overlay) { overlay->SetText(QString()); });
     station->ClearOverlayColor();  // and redraw
     return CommandResult::Ok();
 }

@@ -11,6 +11,7 @@
 #include "platform/MainHub.h"
 #include "playback/Events.h"
 #include "playback/PlayStation.h"
+#include "playback/StationTable.h"
 #include "script/ScriptThread.h"
 
 namespace commands {
@@ -21,7 +22,7 @@ bool StartOn(int screen, const QString& path, const QString& name) {
     if (screen == 0) {
         if (ScriptThread* system = app::scriptThread)
             started = system->StartFromFile(path, name, false);
-    } else if (PlayStation* station = app::stations[screen - 1]) {
+    } else if (const StationRef station = app::StationAt(screen - 1)) {
         station->WithScriptEngine(
             [&](ScriptThread* engine) { started = engine->StartFromFile(path, name, false); });
     }
@@ -42,8 +43,7 @@ CommandResult Script(TaskEngine& engine) {
         const QByteArray screenText = engine.Arg(2);
         if (!TaskEngine::ReadInt(screenText, screen))
             return CommandResult::Error("Malformed script screen " + screenText);
-        const int stations = std::min(app::stationCount.load(), kMaxScreens);
-        if (screen < 1 || screen > stations || !app::stations[screen - 1])
+        if (!app::StationAt(screen - 1))
             return CommandResult::Error("Invalid script screen " + QByteArray::number(screen));
     }
     const QString scriptName = QString::fromUtf8(name);

@@ -12,6 +12,7 @@
 #include "command/CommandTable.h"
 #include "inputs/NetworkThread.h"
 #include "platform/Log.h"
+#include "playback/StationTable.h"
 
 TaskEngine::TaskEngine(int fixedScreen) : m_fixedScreen(fixedScreen), m_config(app::Config()) {}
 
@@ -55,19 +56,16 @@ bool TaskEngine::Dispatch() {
         entry = commands::Find(commands::ScreenTable(), word);
         if (!entry)
             return false;
-        const int count = app::stationCount.load();
-        if (m_screen < 1 || m_screen > count || m_screen > kMaxScreens) {
-            SendReply("[ERR] Invalid screen number %d", m_screen);
-            return true;
-        }
-        m_station = app::stations[m_screen - 1];
-        // A screen being added or removed has no station yet (or any more).
+        // The screen's station as the table stands now, held for the whole
+        // command: a screen deleted meanwhile is stopped, never freed, under it.
+        m_station = app::StationAt(m_screen - 1);
         if (!m_station) {
             SendReply("[ERR] Invalid screen number %d", m_screen);
             return true;
         }
     }
     const CommandResult result = entry->handler(*this);
+    m_station.reset();
     if (!result.ok) {
         SendReply("[ERR] %s", result.error.constData());
     } else if (m_replyCount == 0) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -65,12 +66,14 @@ class TaskEngine {
     const QList<CommandToken>& Tokens() const { return m_tokens; }
     // Key of token `index` (0 = the command word), empty when the line is shorter.
     QByteArray Arg(int index) const;
-    PlayStation* Station() const { return m_station; }
+    PlayStation* Station() const { return m_station.get(); }
     int Screen() const { return m_screen; }
     uint32_t Channel() const { return m_channel; }
     const QByteArray& SourceName() const { return m_sourceName; }
     uint16_t SourcePort() const { return m_sourcePort; }
-    int FixedScreen() const { return m_fixedScreen; }
+    int FixedScreen() const { return m_fixedScreen.load(); }
+    // Any thread: the engine's screen was renumbered.
+    void SetFixedScreen(int screen) { m_fixedScreen.store(screen); }
     // The settings as they were when the current command began: one copy
     // for the whole command, whatever the configuration dialog saves meanwhile.
     const AppSettings& Config() const { return *m_config; }
@@ -82,10 +85,10 @@ class TaskEngine {
     bool Dispatch();
     void DeliverReply(const char* text, int length);
 
-    PlayStation* m_station = nullptr;
+    std::shared_ptr<PlayStation> m_station;  // the command's station, held while it runs
     QByteArray m_sourceName;
     uint16_t m_sourcePort = 0;
-    int m_fixedScreen = 0;
+    std::atomic<int> m_fixedScreen{0};  // any thread
     uint32_t m_channel = 0;
     int m_screen = 0;
     int m_replyCount = 0;

@@ -123,7 +123,7 @@ CommandResult Text(TaskEngine& engine) {
     SystemLog(QtInfoMsg, "Handling Text(Screen=%1 Text=%2%3)", screen, text, o.echo);
     engine.SendReply("[OK] text {%s} screen=%d%s", text.constData(), screen, o.echo.constData());
     PlayStation* station = engine.Station();
-    Apply(station->Overlay(), o);
+    station->WithOverlay([&o](ImageWindow* overlay) { Apply(overlay, o); });
     station->SetOverlayText(QString::fromUtf8(text));  // and redraw
     return CommandResult::Ok();
 }

@@ -74,7 +74,7 @@ CommandResult Volume(TaskEngine& engine) {
 
 CommandResult Wipe(TaskEngine& engine) {
     const int screen = engine.Screen();
-    QColor colour = app::screens[screen - 1].color;  // the screen's own colour by default
+    QColor colour = engine.Station()->Record().color;  // the screen's own colour by default
     QColor given;
     if (engine.GetColorOption("color", given)) {
         if (!given.isValid())

@@ -140,7 +140,7 @@ void FaderThread::ColorStep() {
         m_fade.level = 0;
     }
     if (m_fade.level == 0 || m_fade.level == 255) {
-        RaiseEvent(event::Fader, m_screenNumber);
+        RaiseEvent(event::Fader, m_screenNumber.load());
         SystemLog(QtInfoMsg, "Fade cycle finished: %1", Name());
         ChangePulseInterval(kInfinite);
     }

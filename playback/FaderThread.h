@@ -55,6 +55,11 @@ class FaderThread : public SystemThread {
     // Any thread. Nothing when no fade runs.
     void AbortFade();
 
+    // Any thread: the screen number that FADER events carry (the station
+    // was renumbered).
+    void SetScreenNumber(int number) { m_screenNumber.store(number); }
+    int ScreenNumber() const { return m_screenNumber.load(); }
+
     // Cleared by a closing station: colour fade steps stop painting.
     void SetRunning(bool on) { m_running.store(on ? 1 : 0); }
     bool Running() const { return m_running.load() == 1; }
@@ -83,7 +88,7 @@ class FaderThread : public SystemThread {
     SystemThread* const m_station;
     ImageWindow* const m_overlay;
     ScreenSurface* const m_surface;
-    const int m_screenNumber;
+    std::atomic<int> m_screenNumber;  // any thread
 
     Fade m_fade;  // fader thread only: the running fade
     // Fader thread only: the overlay's layer generation the running colour

@@ -76,48 +76,73 @@ void PlayStation::Stop() {
 
 bool PlayStation::ShowImage(const QString& path) {
     QImage image = ImageWindow::LoadImageFile(path);
-    if (image.isNull() || !m_overlay)
+    if (image.isNull())
         return false;
-    m_overlay->SetImageLayer(image);
+    if (!WithOverlay([&](ImageWindow* overlay) { overlay->SetImageLayer(image); }))
+        return false;
     Post(stationmsg::RenderOverlay);
     return true;
 }
 
 void PlayStation::SetOverlayColor(int alpha, int red, int green, int blue) {
-    if (m_overlay)
-        m_overlay->SetColorLayer(ImageWindow::kColorAlpha, alpha, red, green, blue);
+    WithOverlay([&](ImageWindow* overlay) {
+        overlay->SetColorLayer(ImageWindow::kColorAlpha, alpha, red, green, blue);
+    });
     Post(stationmsg::RenderOverlay);
 }
 
 void PlayStation::ClearOverlayColor() {
-    if (m_overlay)
-        m_overlay->ClearLayers();
+    WithOverlay([](ImageWindow* overlay) { overlay->ClearLayers(); });
     Post(stationmsg::RenderOverlay);
 }
 
 void PlayStation::SetOverlayText(const QString& text) {
-    if (m_overlay)
-        m_overlay->SetText(text);
+    WithOverlay([&](ImageWindow* overlay) { overlay->SetText(text); });
     Post(stationmsg::RenderOverlay);
 }
 
 void PlayStation::FadeOut(const QColor& colour, int step, uint32_t delay) {
-    if (m_fader)
-        m_fader->StartColorFade(colour, FaderThread::ClampStep(step),
-                                FaderThread::ClampDelay(delay), FaderThread::kModeOut);
+    WithFader([&](FaderThread* fader) {
+        fader->StartColorFade(colour, FaderThread::ClampStep(step), FaderThread::ClampDelay(delay),
+                              FaderThread::kModeOut);
+    });
 }
 
 void PlayStation::FadeIn(const QColor& colour, int step, uint32_t delay) {
-    if (m_fader)
-        m_fader->StartColorFade(colour, FaderThread::ClampStep(step),
-                                FaderThread::ClampDelay(delay), FaderThread::kModeIn);
+    WithFader([&](FaderThread* fader) {
+        fader->StartColorFade(colour, FaderThread::ClampStep(step), FaderThread::ClampDelay(delay),
+                              FaderThread::kModeIn);
+    });
+}
+
+ScreenRecord PlayStation::Record() const {
+    std::lock_guard<std::mutex> g(m_requestLock);
+    return m_record;
+}
+
+void PlayStation::Renumber(int index) {
+    {
+        std::lock_guard<std::mutex> g(m_syncLock);
+        // The masks are cleared whole by the table's writer: only the
+        // station's own membership is dropped here.
+        m_syncGroup.store(0);
+        ++m_syncJoins;
+        m_index.store(index);
+    }
+    WithFader([index](FaderThread* fader) { fader->SetScreenNumber(index + 1); });
+    WithScriptEngine([index](ScriptThread* engine) { engine->SetScreenNumber(index + 1); });
+}
+
+void PlayStation::Retire() {
+    m_closing.store(true);
+    LeaveSyncGroup();
 }
 
 // ---- Thread hooks ----
 
 void PlayStation::OnStart() {
     const QString name = Name();
-    const int screen = m_index + 1;
+    const int screen = m_index.load() + 1;
     m_surface = new ScreenSurface(name);
     for (uint32_t slot = 0; slot < 2; ++slot) {
         m_players[slot] = new VideoPlayer(this, m_surface,
@@ -126,9 +151,14 @@ void PlayStation::OnStart() {
             StartQueuedAt(static_cast<int>(ended), clockNs);
         });
     }
-    m_overlay = new ImageWindow(m_surface, m_width, m_height);
-    m_fader = new FaderThread(name + " Fader", this, m_overlay, m_surface, screen);
-    m_fader->Start();
+    auto* overlay = new ImageWindow(m_surface, m_width, m_height);
+    auto* fader = new FaderThread(name + " Fader", this, overlay, m_surface, screen);
+    fader->Start();
+    {
+        std::lock_guard<std::mutex> g(m_partsLock);
+        m_overlay = overlay;
+        m_fader = fader;
+    }
     auto* script = new ScriptThread(name + " Script", screen);
     script->Start();
     {
@@ -154,12 +184,17 @@ void PlayStation::OnFinish() {
     }
     script->Stop(5000, msg::Quit);
     SystemThread::Dispose(script);
-    m_fader->SetRunning(false);
-    m_fader->Stop(5000);
-    SystemThread::Dispose(m_fader);
-    m_fader = nullptr;
-    delete m_overlay;
-    m_overlay = nullptr;
+    FaderThread* fader;
+    ImageWindow* overlay;
+    {
+        std::lock_guard<std::mutex> g(m_partsLock);
+        fader = std::exchange(m_fader, nullptr);
+        overlay = std::exchange(m_overlay, nullptr);
+    }
+    fader->SetRunning(false);
+    fader->Stop(5000);
+    SystemThread::Dispose(fader);
+    delete overlay;
     delete m_surface;  // the window goes on the GUI thread later; nothing waits for it
     m_surface = nullptr;
 }

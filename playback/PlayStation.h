@@ -91,13 +91,48 @@ class PlayStation : public SystemThread {
     player::Time GetLength() const;
     StationStatus Status() const;
 
-    int Index() const { return m_index; }
-    int ScreenNumber() const { return m_index + 1; }
+    int Index() const { return m_index.load(); }
+    int ScreenNumber() const { return m_index.load() + 1; }
     int SyncGroup() const { return m_syncGroup.load(); }
-    // Created by OnStart and deleted by OnFinish: valid between Start() and Stop().
+    // The screen record last applied (any thread).
+    ScreenRecord Record() const;
+
+    // Main thread (the station table's writer): the station moved to
+    // position `index` of the table. Its fader and script engine take the
+    // new screen number; the station leaves its sync group, whose bits were
+    // those of the old position.
+    void Renumber(int index);
+    // Main thread: the station was taken out of the table and is about to be
+    // stopped. It takes no new file and leaves its sync group now, while its
+    // bit is still its own.
+    void Retire();
+
+    // Created by OnStart and deleted by OnFinish: valid between Start() and
+    // Stop() for the owner of the station's lifetime (tests, the table's
+    // writer). Other threads use WithOverlay / WithFader, which hold the
+    // parts while the action runs, so a station closing meanwhile cannot
+    // free them under the caller.
     ImageWindow* Overlay() const { return m_overlay; }
     FaderThread* Fader() const { return m_fader; }
     ScreenSurface* Surface() const { return m_surface; }
+    // Runs `action(overlay)` while the station has its overlay; false when
+    // it has none (not started, or closed). The action must not block.
+    template <typename Action>
+    bool WithOverlay(Action&& action) {
+        std::lock_guard<std::mutex> g(m_partsLock);
+        if (!m_overlay)
+            return false;
+        action(m_overlay);
+        return true;
+    }
+    template <typename Action>
+    bool WithFader(Action&& action) {
+        std::lock_guard<std::mutex> g(m_partsLock);
+        if (!m_fader)
+            return false;
+        action(m_fader);
+        return true;
+    }
     // Runs `action(engine)` with the screen's script engine while it exists.
     // The action must not block (posting is fine).
     template <typename Action>
@@ -110,6 +145,9 @@ class PlayStation : public SystemThread {
     // The process-wide sync-group masks (bit = station index mod 32).
     static uint32_t SyncMembers(int group);
     static uint32_t SyncReady(int group);
+    // Empties both masks of every group: after the table was renumbered no
+    // screen belongs to a group.
+    static void ClearSyncGroups();
     // Delay from a group's release to its common first frame.
     static constexpr uint64_t kGroupStartMarginNs = 40'000'000;
 
@@ -188,7 +226,9 @@ class PlayStation : public SystemThread {
     // PlayStationStatus.cpp
     void PublishStatus();
 
-    const int m_index;
+    // Position in the station table: written by the table's writer (the
+    // main thread) when the table is renumbered, read by any thread.
+    std::atomic<int> m_index;
 
     // Hand-over from the operations, guarded by m_requestLock.
     mutable std::mutex m_requestLock;
@@ -209,8 +249,10 @@ class PlayStation : public SystemThread {
     // thread: a closing station takes no new files and joins no group.
     std::atomic<bool> m_closing{false};
 
-    // Station thread only (the pointers are written by OnStart before Start()
-    // returns and read by other threads only between Start() and Stop()).
+    // Written by OnStart before Start() returns and by OnFinish (station
+    // thread). m_overlay and m_fader are nulled under m_partsLock before they
+    // are freed: other threads reach them only through WithOverlay/WithFader.
+    mutable std::mutex m_partsLock;
     ScreenSurface* m_surface = nullptr;
     ImageWindow* m_overlay = nullptr;
     FaderThread* m_fader = nullptr;

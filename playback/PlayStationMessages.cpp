@@ -152,7 +152,7 @@ bool PlayStation::HandleReport(const ThreadMessage& m) {
             ReleaseFreedMemory();
             return true;
         case player::msg::QueueStarted:
-            RaiseEvent(event::Queue, m_index + 1);
+            RaiseEvent(event::Queue, m_index.load() + 1);
             return true;
         case player::msg::StoppedReport:
             SystemLog(QtInfoMsg, "STOP STATE[0]:%1 STATE[1]:%2", m_players[0]->State(),
@@ -304,7 +304,7 @@ void PlayStation::OnCrossFadeDone() {
     Active()->Stop();
     m_activeSlot ^= 1;
     m_stacking = m_activeSlot == 0 ? stacking::SlotZeroOnTop : stacking::SlotOneOnTop;
-    RaiseEvent(event::Fader, m_index + 1);
+    RaiseEvent(event::Fader, m_index.load() + 1);
 }
 
 // The active file has reached its end (its session still open): a queued
@@ -345,7 +345,7 @@ void PlayStation::OnPlayerEnded(int slot) {
         m_pendingPlay = false;
         return;
     }
-    RaiseEvent(event::Video, m_index + 1);
+    RaiseEvent(event::Video, m_index.load() + 1);
 }
 
 void PlayStation::OnPlayerClosed(int slot, bool failed) {

@@ -11,6 +11,7 @@
 // compare-and-swap, so a group is released once however many members check
 // at the same moment.
 #include "app/Globals.h"
+#include "playback/StationTable.h"
 #include "platform/Log.h"
 #include "platform/MediaSession.h"
 #include "playback/PlayStation.h"
@@ -36,6 +37,13 @@ uint32_t PlayStation::SyncReady(int group) {
     return ValidGroup(group) ? g_ready[group].load() : 0;
 }
 
+void PlayStation::ClearSyncGroups() {
+    for (int group = 0; group < kGroups; ++group) {
+        g_members[group].store(0);
+        g_ready[group].store(0);
+    }
+}
+
 void PlayStation::SetSyncGroup(int group) {
     if (!ValidGroup(group))
         group = 0;
@@ -48,7 +56,7 @@ void PlayStation::SetSyncGroup(int group) {
     m_syncGroup.store(group);
     if (group == 0)
         return;
-    const uint32_t bit = 1u << (m_index % 32);
+    const uint32_t bit = 1u << (m_index.load() % 32);
     g_members[group].fetch_or(bit);
     g_ready[group].fetch_and(~bit);
 }
@@ -73,7 +81,7 @@ void PlayStation::LeaveLocked() {
     const int group = m_syncGroup.exchange(0);
     if (group == 0)
         return;
-    const uint32_t bit = 1u << (m_index % 32);
+    const uint32_t bit = 1u << (m_index.load() % 32);
     g_members[group].fetch_and(~bit);
     g_ready[group].fetch_and(~bit);
     SyncCheck(group, false);  // the others may all be waiting for this one
@@ -83,10 +91,10 @@ void PlayStation::SyncCheck(int group, bool markReady) {
     if (!ValidGroup(group))
         return;
     if (markReady)
-        g_ready[group].fetch_or(1u << (m_index % 32));
+        g_ready[group].fetch_or(1u << (m_index.load() % 32));
     uint32_t members = g_members[group].load();
     uint32_t ready = g_ready[group].load();
-    SystemLog(QtDebugMsg, "SYNC:%1 STATION:%2 GROUP:%3 READY:%4", group, m_index, Mask(members),
+    SystemLog(QtDebugMsg, "SYNC:%1 STATION:%2 GROUP:%3 READY:%4", group, m_index.load(), Mask(members),
               Mask(ready));
     if (members == 0)
         return;
@@ -95,12 +103,13 @@ void PlayStation::SyncCheck(int group, bool markReady) {
             continue;  // `ready` was reloaded: check again
         // Every member shows its first frame at the same clock instant.
         const uint64_t when = media::MediaSession::ClockNow() + kGroupStartMarginNs;
-        const int count = std::min(app::stationCount.load(), kMaxScreens);
+        const std::shared_ptr<const StationList> table = app::Stations();
+        const int count = std::min(static_cast<int>(table->size()), kMaxScreens);
         for (int i = 0; i < count; ++i) {
             if (!(members & (1u << (i % 32))))
                 continue;
             SystemLog(QtDebugMsg, "Restart screen %1 group %2", i + 1, group);
-            if (PlayStation* station = app::stations[i])
+            if (const StationRef& station = (*table)[i])
                 station->Post(stationmsg::Restart, stationmsg::kGroupRelease,
                               static_cast<intptr_t>(when));
         }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/Globals.h"
+#include "playback/StationTable.h"
 #include "playback/PlayStation.h"
 #include "script/ScriptThread.h"
 
@@ -11,9 +12,9 @@ void ForEachEngine(Action action) {
     if (ScriptThread* system = app::scriptThread)
         action(system);
     // Every station's own engine, while the station has it (the action only posts).
-    const int count = std::min(app::stationCount.load(), kMaxScreens);
-    for (int i = 0; i < count; ++i)
-        if (PlayStation* station = app::stations[i])
+    const std::shared_ptr<const StationList> table = app::Stations();
+    for (const StationRef& station : *table)
+        if (station)
             station->WithScriptEngine(action);
 }
 }  // namespace
@@ -34,9 +35,10 @@ QList<EngineScript> ActiveScripts() {
     };
     if (ScriptThread* system = app::scriptThread)
         add(QStringLiteral("System"), system);
-    const int count = std::min(app::stationCount.load(), kMaxScreens);
+    const std::shared_ptr<const StationList> table = app::Stations();
+    const int count = static_cast<int>(table->size());
     for (int i = 0; i < count; ++i)
-        if (PlayStation* station = app::stations[i])
+        if (const StationRef& station = (*table)[static_cast<size_t>(i)])
             station->WithScriptEngine(
                 [&](ScriptThread* engine) { add(QStringLiteral("Screen %1").arg(i + 1), engine); });
     return list;

@@ -11,6 +11,11 @@ ScriptThread::ScriptThread(const QString& name, int engineNumber)
 
 ScriptThread::~ScriptThread() = default;
 
+void ScriptThread::SetScreenNumber(int number) {
+    m_engineNumber.store(number);
+    m_engine->SetFixedScreen(number);
+}
+
 bool ScriptThread::Hand(StartRequest&& request, uint32_t message) {
     std::lock_guard<std::mutex> g(m_lock);
     if (m_requests.size() >= kMaxPendingStarts) {
@@ -117,11 +122,11 @@ bool ScriptThread::ExecuteCommand(const QString& scriptName, const QString& text
 
 void ScriptThread::ScriptStarted() {
     Publish();
-    PostMainWindow(code::ScriptStarted, static_cast<uintptr_t>(m_engineNumber));
+    PostMainWindow(code::ScriptStarted, static_cast<uintptr_t>(m_engineNumber.load()));
 }
 
 void ScriptThread::ScriptStopped() {
     ++m_generation;
     Publish();
-    PostMainWindow(code::ScriptStopped, static_cast<uintptr_t>(m_engineNumber));
+    PostMainWindow(code::ScriptStopped, static_cast<uintptr_t>(m_engineNumber.load()));
 }

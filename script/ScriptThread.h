@@ -44,7 +44,10 @@ class ScriptThread : public SystemThread, private ScriptHost {
         return Post(scriptmsg::Event, static_cast<uintptr_t>(kind), value);
     }
 
-    int EngineNumber() const override { return m_engineNumber; }
+    int EngineNumber() const override { return m_engineNumber.load(); }
+    // Any thread: the screen this engine belongs to was renumbered; commands
+    // without a screen of their own go to the new number from now on.
+    void SetScreenNumber(int number);
     // The thread's own pulse, also what the interpreter sleeps with.
     uint32_t PulseInterval() const override { return SystemThread::PulseInterval(); }
     void ChangePulseInterval(uint32_t ms) override { SystemThread::ChangePulseInterval(ms); }
@@ -84,7 +87,7 @@ class ScriptThread : public SystemThread, private ScriptHost {
     void ScriptStarted() override;
     void ScriptStopped() override;
 
-    const int m_engineNumber;  // set at construction, read by any thread
+    std::atomic<int> m_engineNumber;  // written by SetScreenNumber, read by any thread
 
     // Worker thread only.
     std::unique_ptr<TaskEngine> m_engine;

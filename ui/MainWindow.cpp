@@ -15,18 +15,19 @@
 #include "inputs/TriggerTable.h"
 #include "platform/Log.h"
 #include "platform/MainHub.h"
+#include "playback/StationTable.h"
 #include "ui/Tabs.h"
 #include "ui/UpdateAgent.h"
 #include "web/ServerEvents.h"
 
 namespace {
 // Main thread: the screen chosen in the console.
-PlayStation* g_currentStation = nullptr;
+StationRef g_currentStation;
 int g_currentIndex = -1;
 }  // namespace
 
 namespace ui {
-PlayStation* CurrentStation() {
+StationRef CurrentStation() {
     return g_currentStation;
 }
 int CurrentScreenIndex() {
@@ -137,7 +138,6 @@ QStringList MainWindow::ImportEntries() const {
 void MainWindow::choicePickScreen(int index) {
     const bool valid = index >= 0 && index < app::screenCount.load();
     g_currentIndex = valid ? index : -1;
-    g_currentStation =
-        valid && index < app::stationCount.load() ? app::stations[index].load() : nullptr;
+    g_currentStation = valid ? app::StationAt(index) : nullptr;
     // The Video Control tab shows the chosen screen from here on.
 }

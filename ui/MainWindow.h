@@ -18,6 +18,7 @@
 
 #include "app/Documents.h"
 #include "platform/MountWatcher.h"
+#include "playback/StationTable.h"
 
 class LogWindow;
 class PlayStation;
@@ -29,6 +30,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
 class UpdateAgent;
+class tabScreenSetup;
 class tabScriptEditor;
 class tabSystemControl;
 namespace triggers {
@@ -164,6 +166,7 @@ class MainWindow : public QMainWindow {
     QLabel* m_midiClock = nullptr;
     QTabWidget* m_tabs = nullptr;
     tabScriptEditor* m_scriptEditor = nullptr;
+    tabScreenSetup* m_screenSetup = nullptr;
     tabSystemControl* m_systemControl = nullptr;
     QMenu* m_menuFile = nullptr;
     QMenu* m_menuMedia = nullptr;
@@ -208,8 +211,8 @@ class MainWindow : public QMainWindow {
 };
 
 namespace ui {
-// Main thread: the station chosen in the screen choice (nullptr without
+// Main thread: the station chosen in the screen choice (null without
 // screens) and its index (-1 without screens).
-PlayStation* CurrentStation();
+StationRef CurrentStation();
 int CurrentScreenIndex();
 }  // namespace ui

@@ -102,7 +102,8 @@ void MainWindow::BuildTabs(QWidget* parent) {
     m_tabs->addTab(m_scriptEditor, tr("Script Editor"));
     m_systemControl = new tabSystemControl(m_triggers, m_tabs);
     m_tabs->addTab(m_systemControl, tr("System Control"));
-    m_tabs->addTab(new tabScreenSetup(m_tabs), tr("Screen Setup"));
+    m_screenSetup = new tabScreenSetup(m_tabs);
+    m_tabs->addTab(m_screenSetup, tr("Screen Setup"));
 }
 
 void MainWindow::BuildMenus() {

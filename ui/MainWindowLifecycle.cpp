@@ -42,6 +42,7 @@ void MainWindow::CompleteInterface() {
         m_triggers->SetStore(app::settings);
     }
     m_systemControl->Refresh();  // loading the lists does not announce them
+    m_screenSetup->RefreshScreenList();
     m_log->setWindowTitle(app::internalName + " Log Window");
     setWindowTitle(app::productName);
     ApplyWindowGeometry();

@@ -2,6 +2,7 @@
 // MIDI timecode), the screen choice, the global buttons and the menu actions.
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QJsonArray>
@@ -49,10 +50,7 @@ void MainWindow::handle_QueryConfig() {
     config["active"] = ActiveScriptsJson();
     config["local"] = m_triggers->LocalJson();
     config["clock"] = m_triggers->ClockJson();
-    QJsonArray screens;
-    const int count = app::screenCount.load();
-    for (int i = 0; i < count; ++i) screens.append(ScreenRecordToJson(app::screens[i], i));
-    config["screens"] = screens;
+    config["screens"] = m_screenSetup->FillScreensMember();
 }
 
 ConfigVerbResult MainWindow::handle_ModifyConfig(QByteArray rawJson) {
@@ -68,6 +66,8 @@ ConfigVerbResult MainWindow::handle_ModifyConfig(QByteArray rawJson) {
     }
     // The trigger tables, then the screen setup, act on the verbs they know.
     ConfigVerbResult result = m_triggers->ApplyVerb(document.object());
+    if (result.kind == ConfigVerbResult::Kind::Unknown)
+        result = m_screenSetup->ApplyScreenVerb(document.object());
     if (result.kind == ConfigVerbResult::Kind::Unknown)
         SystemLog(QtDebugMsg, "Configuration verb %1 has no handler",
                   document.object().value("verb").toString());
@@ -145,8 +145,12 @@ void MainWindow::handle_HelpKey() {
     SystemLog(QtInfoMsg, "Help page %1 requested: no help collection is installed", page);
 }
 
+// The choice keeps the screen it showed: the same station, wherever a
+// delete moved it; nothing when that station was deleted. Without a station
+// chosen before, the previous index (or the first screen) is taken.
 void MainWindow::FillScreenChoice() {
     const int previous = m_screenChoice->currentIndex();
+    const StationRef chosen = ui::CurrentStation();
     {
         QSignalBlocker block(m_screenChoice);
         m_screenChoice->clear();
@@ -154,8 +158,15 @@ void MainWindow::FillScreenChoice() {
         for (int i = 0; i < count; ++i)
             m_screenChoice->addItem(
                 QStringLiteral("[%1] %2").arg(QString::number(i + 1), app::screens[i].name));
-        if (count > 0)
-            m_screenChoice->setCurrentIndex(previous >= 0 && previous < count ? previous : 0);
+        int select = count > 0 ? (previous >= 0 && previous < count ? previous : 0) : -1;
+        if (chosen) {
+            const std::shared_ptr<const StationList> table = app::Stations();
+            const auto at = std::find(table->begin(), table->end(), chosen);
+            select = at == table->end() ? -1 : static_cast<int>(at - table->begin());
+            if (select >= count)
+                select = -1;
+        }
+        m_screenChoice->setCurrentIndex(select);
     }
     choicePickScreen(m_screenChoice->currentIndex());
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/Globals.h"
+#include "playback/StationTable.h"
 #include "playback/FaderThread.h"
 #include "playback/ImageWindow.h"
 #include "playback/PlayStation.h"
@@ -11,10 +12,10 @@
 namespace {
 template <typename Action>
 void ForEachStation(Action action) {
-    const int count = std::min(app::stationCount.load(), kMaxScreens);
-    for (int i = 0; i < count; ++i)
-        if (PlayStation* station = app::stations[i])
-            action(station);
+    const std::shared_ptr<const StationList> table = app::Stations();
+    for (const StationRef& station : *table)
+        if (station)
+            action(station.get());
 }
 }  // namespace
 
@@ -28,12 +29,11 @@ void StopAllStations() {
 
 void ClearAllStationOverlays() {
     ForEachStation([](PlayStation* s) {
-        if (FaderThread* fader = s->Fader())
-            fader->AbortFade();
-        if (ImageWindow* overlay = s->Overlay()) {
+        s->WithFader([](FaderThread* fader) { fader->AbortFade(); });
+        s->WithOverlay([](ImageWindow* overlay) {
             overlay->SetText(QString());
             overlay->ClearLayers();
-        }
+        });
         s->Post(stationmsg::RenderOverlay);
     });
 }

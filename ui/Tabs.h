@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "inputs/SystemControlTab.h"
+#include "ui/ScreenSetupTab.h"
 
 #define QV_DECLARE_TAB(Name)                                                                 \
     class Name : public QWidget {                                                            \
@@ -16,7 +17,6 @@
 QV_DECLARE_TAB(tabVideoControl)
 QV_DECLARE_TAB(tabOverlayImage)
 QV_DECLARE_TAB(tabOverlayText)
-QV_DECLARE_TAB(tabScreenSetup)
 
 #undef QV_DECLARE_TAB
 

@@ -28,6 +28,7 @@
 #include "platform/MainHub.h"
 #include "platform/MountWatcher.h"
 #include "playback/PlayStation.h"
+#include "playback/StationTable.h"
 #include "support/FakeDeviceTree.h"
 #include "support/LogCapture.h"
 #include "support/PostRecorder.h"
@@ -272,8 +273,7 @@ TEST(MasterThreadStart, AnEmptyScreenTableStillPostsStationsReady) {
     MasterThread master;
     ASSERT_TRUE(master.Start());
     EXPECT_TRUE(testwait::Until([&] { return window.Count(code::StationsReady) == 1; }));
-    EXPECT_EQ(app::stationCount.load(), 0);
-    for (PlayStation* station : app::stations) EXPECT_EQ(station, nullptr);
+    EXPECT_EQ(app::StationCount(), 0);
     master.Stop(5000);
 }
 

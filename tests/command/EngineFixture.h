@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 #include "command/TaskEngine.h"
 #include "platform/MainHub.h"
+#include "playback/StationTable.h"
 #include "tests/command/LogLines.h"
 #include "tests/command/QtPrinters.h"
 
@@ -26,13 +27,13 @@ class FakeMainWindow : public QObject {
 class EngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedStations = app::stationCount.load();
+        savedStations = app::Stations();
         savedConfig = *app::Config();
         mainhub::SetMainWindow(&mainWindow);
     }
     void TearDown() override {
         mainhub::SetMainWindow(nullptr);
-        app::stationCount.store(savedStations);
+        app::PublishStations(*savedStations);
         app::SetConfig(savedConfig);
     }
     // Runs a line as a script would (channel 0), returning the engine's result.
@@ -52,6 +53,6 @@ class EngineTest : public ::testing::Test {
     LogLines log;
     FakeMainWindow mainWindow;
     TaskEngine engine;
-    int savedStations = 0;
+    std::shared_ptr<const StationList> savedStations;
     AppSettings savedConfig;
 };

@@ -56,7 +56,7 @@ TEST_F(EngineTest, LinesWithoutAKnownWordAreLeftToTheCaller) {
 // once. Screen 1 is counted but has no station, so the screen words are
 // refused before their handlers run; the global words answer for themselves.
 TEST_F(EngineTest, EveryCommandWordAnswersExactlyOnce) {
-    app::stationCount.store(1);
+    app::PublishStations(StationList(1));
     const std::pair<const char*, const char*> expected[] = {
         {"script", "[ERR] Invalid script name {screen}"},  // screen=1 is its second token
         {"trigger", "[ERR] Invalid index"},
@@ -108,7 +108,7 @@ struct ScreenCase {
 };
 
 TEST_F(EngineTest, ScreenResolution) {
-    app::stationCount.store(3);
+    app::PublishStations(StationList(3));
     app::EditConfig([&](AppSettings& c) {
         c.screenOne = 2;
         c.screenTwo = 3;
@@ -141,7 +141,7 @@ TEST_F(EngineTest, ScreenResolution) {
 }
 
 TEST_F(EngineTest, ScreenSettingsAreReadAtEachCommand) {
-    app::stationCount.store(3);
+    app::PublishStations(StationList(3));
     TaskEngine e;
     app::EditConfig([&](AppSettings& c) { c.screenTwo = 1; });
     e.ExecuteCommand(2, "src", 0, "stop");
@@ -152,7 +152,7 @@ TEST_F(EngineTest, ScreenSettingsAreReadAtEachCommand) {
 }
 
 TEST_F(EngineTest, ScreenCommandsNeedAScreenInRange) {
-    app::stationCount.store(2);
+    app::PublishStations(StationList(2));
     const std::pair<const char*, const char*> cases[] = {
         {"stop", "[ERR] Invalid screen number 0"},
         {"stop screen=0", "[ERR] Invalid screen number 0"},
@@ -168,7 +168,7 @@ TEST_F(EngineTest, ScreenCommandsNeedAScreenInRange) {
         EXPECT_TRUE(Run(line)) << line;
         EXPECT_EQ(Replies(), QStringList{reply}) << line;
     }
-    app::stationCount.store(0);
+    app::PublishStations(StationList(0));
     log.Clear();
     Run("stop screen=1");
     EXPECT_EQ(Replies(), QStringList{"[ERR] Invalid screen number 1"});
@@ -203,7 +203,7 @@ TEST_F(EngineTest, TransmitWithoutNetworkThreadRepliesThenWarns) {
 }
 
 TEST_F(EngineTest, StateIsResetForEveryCommand) {
-    app::stationCount.store(2);
+    app::PublishStations(StationList(2));
     TaskEngine e;
     e.ExecuteCommand(0, "first", 0, "stop screen=2");
     EXPECT_EQ(e.Screen(), 2);

@@ -21,6 +21,7 @@
 #include "platform/AudioDevices.h"
 #include "platform/ScreenSurface.h"
 #include "playback/PlayStation.h"
+#include "playback/StationTable.h"
 #include "script/ScriptThread.h"
 #include "support/MediaClips.h"
 #include "support/Wait.h"
@@ -116,28 +117,26 @@ class StationSet {
             r.left = i * 160;
             r.width = 160;
             r.height = 120;
-            auto* station = new PlayStation(r.name, i);
+            StationRef ref = app::AdoptStation(new PlayStation(r.name, i));
+            PlayStation* station = ref.get();
             station->Start();
             station->ApplyScreen(r);
             app::screens[i] = r;
-            app::stations[i] = station;
+            app::AppendStation(std::move(ref));
             m_stations.push_back(station);
         }
         app::screenCount.store(count);
-        app::stationCount.store(count);
         for (PlayStation* s : m_stations)
             EXPECT_TRUE(WaitUntil([s] { return s->Surface()->Geometry().width() == 160; }));
     }
     ~StationSet() {
-        app::stationCount.store(0);
+        const StationList held = app::TakeAllStations();
         app::screenCount.store(0);
-        for (size_t i = 0; i < m_stations.size(); ++i) {
-            PlayStation* s = m_stations[i];
+        for (PlayStation* s : m_stations) {
             s->Stop();  // leaves its sync group
             s->Stop(10000, msg::Close);
-            app::stations[i] = nullptr;
-            SystemThread::Dispose(s);
         }
+        m_stations.clear();
         app::scriptThread = nullptr;
         m_system->Stop(5000, msg::Quit);
         SystemThread::Dispose(m_system);

@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "playback/ImageWindow.h"
 #include "playback/PlayStation.h"
+#include "playback/StationTable.h"
 
 namespace fuzzworld {
 namespace {
@@ -24,8 +25,8 @@ struct Folders {
 struct World {
     QGuiApplication* app = nullptr;
     QTemporaryDir dir;
-    PlayStation* live[kScreens] = {};
-    PlayStation* idle[kScreens] = {};
+    StationRef live[kScreens];
+    StationRef idle[kScreens];
     ScreenRecord records[kScreens];
     Folders liveFolders, idleFolders;
 };
@@ -84,23 +85,22 @@ void Create() {
         r.color = QColor(1, 2, 3);
         r.width = 16;
         r.height = 16;
-        w.live[i] = new PlayStation(r.name, i);
+        w.live[i] = app::AdoptStation(new PlayStation(r.name, i));
         w.live[i]->Start();
         w.live[i]->ApplyScreen(r);
-        w.idle[i] = new PlayStation(r.name, i);
+        w.idle[i] = app::AdoptStation(new PlayStation(r.name, i));
     }
     WarmUp(w.liveFolders.image + "/logo.png");
 }
 
 void Destroy() {
     World* w = std::exchange(g_world, nullptr);
-    app::stationCount.store(0);
+    app::TakeAllStations();
     for (int i = 0; i < kScreens; ++i) {
-        app::stations[i] = nullptr;
         w->live[i]->Stop();
         w->live[i]->Stop(10000, msg::Close);
-        SystemThread::Dispose(w->live[i]);
-        SystemThread::Dispose(w->idle[i]);
+        w->live[i].reset();
+        w->idle[i].reset();
     }
     delete w->app;
     delete w;
@@ -119,11 +119,12 @@ void Install(Set set) {
         c.videoPath = f.video;
         c.imagePath = f.image;
     });
+    StationList table;
     for (int i = 0; i < kScreens; ++i) {
         app::screens[i] = w.records[i];
-        app::stations[i] = set == Set::Live ? w.live[i] : w.idle[i];
+        table.push_back(set == Set::Live ? w.live[i] : w.idle[i]);
     }
     app::screenCount.store(kScreens);
-    app::stationCount.store(kScreens);
+    app::PublishStations(std::move(table));
 }
 }  // namespace fuzzworld

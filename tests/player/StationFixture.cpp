@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "platform/AudioDevices.h"
 #include "platform/ScreenSurface.h"
+#include "playback/StationTable.h"
 #include "support/Wait.h"
 
 void StationTest::SetUpTestSuite() {
@@ -23,11 +24,7 @@ void StationTest::TearDown() {
         s->Stop();  // leaves its sync group
         s->Stop(10000, msg::Close);
     }
-    app::stationCount.store(0);
-    for (size_t i = 0; i < stations.size(); ++i) {
-        app::stations[i] = nullptr;
-        SystemThread::Dispose(stations[i]);
-    }
+    app::TakeAllStations();  // each station is freed with its last reference
     stations.clear();
     Pump(20);
     log.reset();
@@ -45,12 +42,12 @@ PlayStation* StationTest::AddStation(const QString& audio, QColor wipe) {
     r.width = 160;
     r.height = 120;
     wipeColor = wipe;
-    auto* station = new PlayStation(r.name, index);
+    StationRef ref = app::AdoptStation(new PlayStation(r.name, index));
+    PlayStation* station = ref.get();
     station->Start();
     station->ApplyScreen(r);
-    app::stations[index] = station;
+    app::AppendStation(std::move(ref));
     stations.push_back(station);
-    app::stationCount.store(index + 1);
     EXPECT_TRUE(WaitUntil([&] { return station->Surface()->Geometry().width() == 160; }));
     return station;
 }

@@ -200,10 +200,10 @@ TEST_F(UiTest, ModifyConfigLogsTextThatIsNoJsonObject) {
         EXPECT_EQ(result->kind, ConfigVerbResult::Kind::Refused) << text;
         EXPECT_TRUE(log->WaitFor("WARN|Invalid configuration request: ")) << text;
     }
-    const auto unknown = mainwindow::ModifyConfig(R"({"verb":"create-screen"})");
+    const auto unknown = mainwindow::ModifyConfig(R"({"verb":"paint-the-moon"})");
     ASSERT_TRUE(unknown.has_value());
     EXPECT_EQ(unknown->kind, ConfigVerbResult::Kind::Unknown);
-    EXPECT_TRUE(log->WaitFor("Configuration verb create-screen has no handler"));
+    EXPECT_TRUE(log->WaitFor("Configuration verb paint-the-moon has no handler"));
 }
 
 TEST_F(UiTest, ClockMessagesFromAWorkerArriveInOrder) {

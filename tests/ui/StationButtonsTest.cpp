@@ -12,6 +12,7 @@
 #include "playback/FaderThread.h"
 #include "playback/ImageWindow.h"
 #include "playback/PlayStation.h"
+#include "playback/StationTable.h"
 #include "support/MediaClips.h"
 #include "script/ScriptThread.h"
 
@@ -25,11 +26,8 @@ class StationButtons : public UiTest {
             SystemThread::Dispose(systemEngine);
         }
         for (PlayStation* s : stations) s->Stop(10000, msg::Close);
-        app::stationCount = 0;
-        for (size_t i = 0; i < stations.size(); ++i) {
-            app::stations[i] = nullptr;
-            SystemThread::Dispose(stations[i]);
-        }
+        app::TakeAllStations();
+        stations.clear();
         UiTest::TearDown();
     }
     PlayStation* AddStation() {
@@ -42,12 +40,12 @@ class StationButtons : public UiTest {
                        0,
                        160,
                        120};
-        auto* s = new PlayStation(r.name, index);
+        StationRef ref = app::AdoptStation(new PlayStation(r.name, index));
+        PlayStation* s = ref.get();
         EXPECT_TRUE(s->Start());
         s->ApplyScreen(r);
         app::screens[index] = r;
-        app::stations[index] = s;
-        app::stationCount = index + 1;
+        app::AppendStation(std::move(ref));
         app::screenCount = index + 1;
         stations.push_back(s);
         EXPECT_TRUE(WaitUntil([s] { return s->Surface()->Geometry().width() == 160; }));
@@ -160,5 +158,5 @@ TEST_F(StationButtons, ShowingTheConsoleTakesTheStationsOutOfKioskMode) {
     Complete();
     Post(code::ToggleConsole);
     EXPECT_TRUE(WaitUntil([&] { return !a->Surface()->State().kiosk; }));
-    EXPECT_EQ(ui::CurrentStation(), a);
+    EXPECT_EQ(ui::CurrentStation().get(), a);
 }

@@ -10,6 +10,8 @@
 #include "app/Settings.h"
 #include "platform/Log.h"
 #include "platform/MainHub.h"
+#include "playback/PlayStation.h"
+#include "playback/StationTable.h"
 #include "ui/BlockingCall.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
@@ -48,7 +50,7 @@ void UiTest::SetUp() {
         c.importPopup = true;
     });
     app::screenCount = 0;
-    app::stationCount = 0;
+    app::PublishStations({});
     guicall::Reopen();
     logcore::SetForwarding(true);
     logcore::SetDebug(true);
@@ -66,6 +68,11 @@ void UiTest::MakeWindows() {
 }
 
 void UiTest::TearDown() {
+    // Screens a test created through the console (or left in the table).
+    for (const StationRef& s : app::TakeAllStations())
+        if (s)
+            s->Stop(10000, msg::Close);
+    app::screenCount = 0;
     window.reset();
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     log.reset();
