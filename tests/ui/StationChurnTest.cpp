@@ -161,7 +161,12 @@ TEST_F(StationChurn, ScreensComeAndGoUnderCommandsAndScripts) {
     EXPECT_EQ(Count("/proc/self/fd"), fds);
     EXPECT_LE(Count("/proc/self/task"), threads);
     // Two more rounds of 32 stations each cost no lasting memory (a station
-    // with its windows and threads is several MB).
+    // with its windows and threads is several MB). The sanitizers keep freed
+    // memory back on purpose, so only the plain build can tell.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(ResidentKb() - rss, 16 * 1024) << "kB before " << rss;
+#else
+    (void)rss;
+#endif
     EXPECT_EQ(SystemThread::AbandonedCount(), 0);
 }
