@@ -1,11 +1,13 @@
 #pragma once
 // The six console tabs, created in this order by the main window. Each tab's
 // controls come with its own feature; until then it is an empty page. The
-// System Control tab lives with the triggers (inputs/SystemControlTab.h).
+// System Control tab lives with the triggers (inputs/SystemControlTab.h),
+// the Script Editor tab in ui/ScriptEditorTab.h.
 
 #include <QWidget>
 
 #include "inputs/SystemControlTab.h"
+#include "ui/ScriptEditorTab.h"
 
 #define QV_DECLARE_TAB(Name)                                                                 \
     class Name : public QWidget {                                                            \
@@ -19,18 +21,3 @@ QV_DECLARE_TAB(tabOverlayText)
 QV_DECLARE_TAB(tabScreenSetup)
 
 #undef QV_DECLARE_TAB
-
-// The script editor's page keeps the editor's change counter: 0 while the
-// editor holds no unsaved change. GUI thread only.
-class tabScriptEditor : public QWidget {
-  public:
-    explicit tabScriptEditor(QWidget* parent = nullptr) : QWidget(parent) {
-        setObjectName("tabScriptEditor");
-    }
-    int ChangeCount() const { return m_changes; }
-    void NoteChange() { ++m_changes; }
-    void ResetChanges() { m_changes = 0; }
-
-  private:
-    int m_changes = 0;
-};
