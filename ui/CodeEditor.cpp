@@ -88,6 +88,7 @@ void QPlainCodeEdit::PaintGutter(QPaintEvent* event) {
 
 LineDisplay::LineDisplay(QPlainCodeEdit* editor) : QWidget(editor), m_editor(editor) {
     setObjectName(QStringLiteral("LineDisplay"));
+    setProperty("customFont", true);  // the application font leaves the gutter's alone
 }
 
 QSize LineDisplay::sizeHint() const {

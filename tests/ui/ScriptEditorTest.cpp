@@ -33,6 +33,7 @@
 #include "app/Startup.h"
 #include "platform/MessageBox.h"
 #include "script/ScriptThread.h"
+#include "ui/AppFont.h"
 #include "ui/CodeEditor.h"
 #include "ui/PickDialog.h"
 #include "ui/ScriptEditorTab.h"
@@ -639,6 +640,14 @@ TEST_F(ScriptEditor, SettingsAreReadAtStartAndWrittenAtExit) {
     QFont font("Noto Sans Mono", 14);
     tab->SetEditorFont(font);
     EXPECT_EQ(editor->font().pointSize(), 14);
+    // The application font leaves the editor and its gutter alone.
+    const int gutterSize = editor->Gutter()->font().pointSize();
+    const QFont appFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+    ApplyApplicationFont(QFont("DejaVu Sans", 21));
+    EXPECT_EQ(editor->font().pointSize(), 14);
+    EXPECT_EQ(editor->Gutter()->font().pointSize(), gutterSize);
+    EXPECT_EQ(tab->findChild<QPushButton*>("SaveScript")->font().pointSize(), 21);
     tab->findChild<QRadioButton*>("RadioRename")->setChecked(true);
     window->findChild<QAction*>("actionExit")->trigger();
     ASSERT_EQ(quitCount, 1);

@@ -178,7 +178,11 @@ TEST(CodeEditor, GutterWidensAtTheTenthLineAndMatchesTheMargin) {
     editor.setPlainText(QString("PLAY a\n").repeated(8) + "PLAY a");  // 9 lines
     QCoreApplication::processEvents();
     ASSERT_EQ(editor.document()->blockCount(), 9);
-    const int nine = QFontMetrics(editor.Gutter()->font()).horizontalAdvance('9');
+    const QFont gutterFont = editor.Gutter()->font();
+    EXPECT_EQ(gutterFont.pointSize(), 9);
+    EXPECT_EQ(gutterFont.weight(), QFont::Medium);
+    EXPECT_EQ(gutterFont.styleHint(), QFont::TypeWriter);
+    const int nine = QFontMetrics(gutterFont).horizontalAdvance('9');
     const int oneDigit = editor.GutterWidth();
     EXPECT_EQ(oneDigit, 16 + nine);
     EXPECT_EQ(editor.Gutter()->width(), oneDigit);
