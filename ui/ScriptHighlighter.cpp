@@ -80,7 +80,9 @@ void CodeHighlighter::highlightBlock(const QString& text) {
                   Format(ScriptCategory::Label));
         return;
     }
-    static const QRegularExpression firstWord(QStringLiteral("^(\\s*)(\\w+)"));
+    // Word characters in the Unicode sense: "PLAYé" is one word, and no keyword.
+    static const QRegularExpression firstWord(QStringLiteral("^(\\s*)(\\w+)"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = firstWord.match(text);
     if (!m.hasMatch())
         return;

@@ -103,6 +103,10 @@ TEST(ScriptHighlighter, FormatsTheFirstWordCommentsAndLabels) {
         {"VAR COUNT 5", {{0, 3, ScriptCategory::Object}}},
         {"POOL P 1 10", {{0, 4, ScriptCategory::Object}}},
         {"PLAYS x", {{0, 5, ScriptCategory::Invalid}}},
+        {QString::fromUtf8("PLAY\xc3\xa9 x"), {{0, 5, ScriptCategory::Invalid}}},
+        {QString::fromUtf8("\xc3\x9c"
+                           "ber"),
+         {{0, 4, ScriptCategory::Invalid}}},
         {"\t  :x", {}},  // a ":" after white space starts no label
         {"", {}},
         {"\"quoted\"", {}},
