@@ -32,6 +32,7 @@
 #include "app/Settings.h"
 #include "app/Startup.h"
 #include "platform/MessageBox.h"
+#include "script/ScriptLoader.h"
 #include "script/ScriptThread.h"
 #include "ui/AppFont.h"
 #include "ui/CodeEditor.h"
@@ -440,6 +441,15 @@ TEST_F(ScriptEditor, EditDropsAByteOrderMarkAndReportsAFileThatWentAway) {
     EXPECT_TRUE(boxes[1].text.endsWith("\n\n" + Script("Show.TXT")));
     EXPECT_EQ(editor->toPlainText(), "KEEP");
     EXPECT_GT(tab->ChangeCount(), 0);
+    // Larger than any script the engine would load: refused, editor kept.
+    Write(Script("Big.TXT"), QByteArray(scriptload::kMaxScriptBytes + 1, 'x'));
+    Click("RefreshScript");
+    Select("Big");
+    EXPECT_EQ(
+        Click("EditScript", {QMessageBox::Yes}),
+        QList<Box>({{kChanged, ChangedText("edit the selected script")},
+                    {"Load Script Error", "Load Error: File too large\n\n" + Script("Big.TXT")}}));
+    EXPECT_EQ(editor->toPlainText(), "KEEP");
 }
 
 TEST_F(ScriptEditor, RenameChecksTheNewNameAndMovesTheFile) {
