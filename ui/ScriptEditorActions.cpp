@@ -25,6 +25,7 @@
 
 namespace {
 const QString kEditorScriptName = QStringLiteral("*ScriptEditor*");
+constexpr int kRenameWidth = 360;
 
 QString ScriptFolder() {
     return app::Config()->scriptPath;
@@ -170,6 +171,9 @@ void tabScriptEditor::RenameScript() {
     dialog.setWindowTitle(QStringLiteral("Rename Script"));
     dialog.setLabelText(QStringLiteral("Enter New Script Name"));
     dialog.setTextValue(current);
+    // Room for a long name (the dialog's own layout sizes it to its fields).
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMinimumWidth(kRenameWidth);
     PrepareDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;

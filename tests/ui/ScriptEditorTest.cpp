@@ -790,5 +790,21 @@ TEST_F(ScriptEditorStyled, PicturesShowWholeLabelsAndARoomyEditor) {
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     PickDialog pick(PickDialog::Kind::Script, window.get());
     pick.List()->setCurrentRow(0);
+    EXPECT_TRUE(pick.autoFillBackground());  // the first-paint fix, before it is shown
     check(&pick, "script-pick-dialog.png");
+    // The rename question as the tab opens it.
+    Select("Show");
+    Click("RenameScript", {}, [&](QDialog* d) { check(d, "script-rename-dialog.png"); });
+}
+
+// With "-clean" the fixed colours hold even where a style sheet is in force.
+TEST_F(ScriptEditorStyled, CleanModeKeepsTheFixedColours) {
+    app::cleanMode = true;
+    const auto restore = qScopeGuard([] { app::cleanMode = false; });
+    tabScriptEditor clean;
+    clean.LoadTabSettings();
+    EXPECT_EQ(clean.Highlighter()->Format(ScriptCategory::Screen).foreground().color(),
+              QColor(128, 0, 128));
+    EXPECT_EQ(clean.Highlighter()->Format(ScriptCategory::Label).foreground().color(),
+              QColor(0, 0, 0));
 }
