@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -702,6 +703,14 @@ TEST_F(ScriptEditor, FolderChangesRefreshTheList) {
     Write(Script("Added.TXT"), "EXIT\n");
     EXPECT_TRUE(log->WaitFor("INFO|Refreshing Script List: " + Dir("Script"), 10000));
     EXPECT_TRUE(WaitUntil([&] { return Rows(list).contains("Added"); }, 10000));
+    // The button refills at once, without the log line.
+    log->Clear();
+    window->findChild<QFileSystemWatcher*>()->blockSignals(true);
+    Write(Script("Pressed.TXT"), "EXIT\n");
+    Click("RefreshScript");
+    EXPECT_EQ(Rows(list), QStringList({"Added", "Pressed", "Show", "lower"}));
+    log->Pump(50);
+    EXPECT_EQ(log->Count("Refreshing Script List"), 0);
 }
 
 // Pictures of the tab in the shown console and of its dialogs, styled as the
