@@ -1,13 +1,11 @@
 #pragma once
 // The six console tabs, created in this order by the main window. Each tab's
 // controls come with its own feature; until then it is an empty page. The
-// System Control tab lives with the triggers (inputs/SystemControlTab.h),
-// the Script Editor tab in ui/ScriptEditorTab.h.
+// System Control tab lives with the triggers (inputs/SystemControlTab.h).
 
 #include <QWidget>
 
 #include "inputs/SystemControlTab.h"
-#include "ui/ScriptEditorTab.h"
 
 #define QV_DECLARE_TAB(Name)                                                                 \
     class Name : public QWidget {                                                            \
@@ -21,3 +19,7 @@ QV_DECLARE_TAB(tabOverlayText)
 QV_DECLARE_TAB(tabScreenSetup)
 
 #undef QV_DECLARE_TAB
+
+// The Script Editor tab keeps the editor's change counter, which the
+// console's Exit asks through.
+#include "ui/ScriptEditorTab.h"
