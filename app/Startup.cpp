@@ -28,6 +28,7 @@
 #include "platform/MessageBox.h"
 #include "inputs/JoystickThread.h"
 #include "inputs/NetworkThread.h"
+#include "script/ScriptFiles.h"
 #include "script/ScriptThread.h"
 
 namespace {
@@ -234,8 +235,8 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     StartJoystickThread();
 
     if (app::kioskMode.load() && !config->startScript.isEmpty()) {
-        QString path = QDir::toNativeSeparators(
-            QDir(config->scriptPath).absoluteFilePath(config->startScript + ".TXT"));
+        const QString path = QDir::toNativeSeparators(
+            ScriptFilePath(config->scriptPath, config->startScript));
         system->StartFromFile(path, config->startScript, false);
     }
     return true;

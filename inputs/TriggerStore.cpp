@@ -10,29 +10,17 @@
 #include "inputs/MidiTimecode.h"
 #include "inputs/TriggerTable.h"
 #include "platform/Log.h"
+#include "script/ScriptFiles.h"
 #include "script/ScriptThread.h"
 
 namespace triggers {
 namespace {
 const QString kClockFormat = QStringLiteral("hh:mm:ss");
 const QString kMarkerFormat = QStringLiteral("hh:mm:ss.zzz");
-
-// "<name>.TXT" of the folder; a file whose name differs only in case
-// ("show.txt") stands in when the exact one is missing.
-QString ScriptFile(const QString& folder, const QString& name) {
-    const QDir dir(folder);
-    const QString exact = name + QStringLiteral(".TXT");
-    if (!QFileInfo::exists(dir.filePath(exact))) {
-        const QStringList found = dir.entryList({exact}, QDir::Files);  // case-insensitive
-        if (found.size() == 1)
-            return QDir::toNativeSeparators(dir.absoluteFilePath(found.first()));
-    }
-    return QDir::toNativeSeparators(dir.absoluteFilePath(exact));
-}
 }  // namespace
 
 void StartOnSystemEngine(const QString& name) {
-    const QString path = ScriptFile(app::Config()->scriptPath, name);
+    const QString path = QDir::toNativeSeparators(ScriptFilePath(app::Config()->scriptPath, name));
     ScriptThread* system = app::scriptThread.load();
     if (!system || !system->StartFromFile(path, name, false))
         SystemLog(QtWarningMsg, "Script engine not running for %1", name);

@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "platform/Log.h"
 #include "ui/MainWindow.h"
+#include "ui/Tabs.h"
 
 namespace {
 struct FolderDef {
@@ -77,4 +78,6 @@ void MainWindow::RefreshList(MediaFolder folder) {
     // The tabs that show the folder refill their lists here: the script
     // editor's list, the Video Control tab's videos, the Overlay Image tab's images.
     ++m_refreshes[static_cast<int>(folder)];
+    if (folder == MediaFolder::Script)
+        m_scriptEditor->RefreshScriptList();
 }

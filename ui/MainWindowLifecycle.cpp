@@ -41,6 +41,7 @@ void MainWindow::CompleteInterface() {
         m_triggers->Load(*app::settings);
         m_triggers->SetStore(app::settings);
     }
+    m_scriptEditor->LoadTabSettings();
     m_systemControl->Refresh();  // loading the lists does not announce them
     m_screenSetup->RefreshScreenList();
     m_log->setWindowTitle(app::internalName + " Log Window");
@@ -144,6 +145,9 @@ void MainWindow::Exit() {
     if (m_tray)
         m_tray->hide();
     SaveWindowState();
+    m_scriptEditor->SaveTabSettings();
+    if (app::settings)
+        FlushSettings(*app::settings);
     // The tabs save their own groups here, and this run's network shares are removed.
     if (m_quit)
         m_quit();

@@ -20,17 +20,6 @@ QV_DECLARE_TAB(tabOverlayText)
 
 #undef QV_DECLARE_TAB
 
-// The script editor's page keeps the editor's change counter: 0 while the
-// editor holds no unsaved change. GUI thread only.
-class tabScriptEditor : public QWidget {
-  public:
-    explicit tabScriptEditor(QWidget* parent = nullptr) : QWidget(parent) {
-        setObjectName("tabScriptEditor");
-    }
-    int ChangeCount() const { return m_changes; }
-    void NoteChange() { ++m_changes; }
-    void ResetChanges() { m_changes = 0; }
-
-  private:
-    int m_changes = 0;
-};
+// The Script Editor tab keeps the editor's change counter, which the
+// console's Exit asks through.
+#include "ui/ScriptEditorTab.h"

@@ -98,3 +98,34 @@ TEST_F(MediaFile, FollowsTheCurrentSetting) {
               base + "/Image/logo.png");
 }
 }  // namespace
+
+// A script's suffix matches in any case; the exact ".TXT" wins when both
+// exist, the stem itself must match exactly, and a directory never counts.
+TEST_F(MediaFile, ScriptSuffixMatchesInAnyCase) {
+    for (const char* f :
+         {"Script/lower.txt", "Script/Both.TXT", "Script/Both.txt", "Script/mixed.tXt",
+          "Script/[odd]*.txt", "Script/Two.Txt", "Script/Two.tXT"})
+        Touch(base + "/" + f);
+    ASSERT_TRUE(QDir().mkpath(base + "/Script/dir.txt"));
+    const struct {
+        QString name;
+        QString expected;  // relative to the temporary root; empty = not found
+    } cases[] = {
+        {"lower", "Script/lower.txt"},
+        {"Both", "Script/Both.TXT"},
+        {"mixed", "Script/mixed.tXt"},
+        {"[odd]*", "Script/[odd]*.txt"},
+        {"Two", "Script/Two.Txt"},  // the first in name order
+        {"LOWER", ""},
+        {"Lower", ""},
+        {"dir", ""},
+        {"low", ""},
+        {"lower.txt", ""},
+    };
+    for (const auto& c : cases) {
+        const QString got =
+            TaskEngine::ResolveMediaFile(*app::Config(), c.name, "ScriptPath", ".TXT");
+        const QString want = c.expected.isEmpty() ? QString() : base + "/" + c.expected;
+        EXPECT_EQ(got, QDir::toNativeSeparators(want)) << c.name.toStdString();
+    }
+}

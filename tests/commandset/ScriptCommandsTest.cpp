@@ -149,3 +149,30 @@ TEST_F(ScriptCommandTest, TransmitFromAScriptSendsFromPortOne) {
 }
 
 }  // namespace
+
+// A script file whose suffix is not upper case (an uploaded "later.txt")
+// runs under its name; the exact ".TXT" wins over a lower-case twin, and a
+// name whose own letters differ in case finds nothing.
+TEST_F(ScriptCommandTest, ScriptFindsItsFileWhateverTheCaseOfTheSuffix) {
+    ASSERT_TRUE(media->Write("Script/later.txt", "WAIT NETWORK 78\nEXIT\n"));
+    ASSERT_TRUE(media->Write("Script/twin.txt", "EXIT\n"));
+    ASSERT_TRUE(media->Write("Script/twin.TXT", "WAIT NETWORK 79\nSLEEP 1\nEXIT\n"));
+    const struct {
+        const char* line;
+        const char* reply;
+        int statements;  // of the script then loaded on the system engine
+    } rows[] = {
+        {"script later", "[OK] script {later}", 2},
+        {"script twin", "[OK] script {twin}", 3},
+        {"script LATER", "[ERR] Invalid script name {LATER}", 0},
+    };
+    for (const auto& row : rows) {
+        StopAllScripts();
+        ASSERT_TRUE(WaitUntil([&] { return AllIdle(); }));
+        EXPECT_EQ(Reply(row.line), row.reply) << row.line;
+        if (row.statements == 0)
+            continue;
+        EXPECT_TRUE(WaitUntil([&] { return ScriptOn(0).statements == row.statements; }))
+            << row.line << " " << ScriptOn(0).statements;
+    }
+}
