@@ -139,5 +139,5 @@ void MainWindow::choicePickScreen(int index) {
     g_currentIndex = valid ? index : -1;
     g_currentStation =
         valid && index < app::stationCount.load() ? app::stations[index].load() : nullptr;
-    // The Video Control tab shows the chosen screen from here on.
+    m_videoControl->RefreshStatus();
 }

@@ -29,8 +29,11 @@ class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
 class UpdateAgent;
+class tabOverlayImage;
+class tabOverlayText;
 class tabScriptEditor;
 class tabSystemControl;
+class tabVideoControl;
 namespace triggers {
 class TriggerTable;
 }
@@ -163,6 +166,9 @@ class MainWindow : public QMainWindow {
     QComboBox* m_screenChoice = nullptr;
     QLabel* m_midiClock = nullptr;
     QTabWidget* m_tabs = nullptr;
+    tabVideoControl* m_videoControl = nullptr;
+    tabOverlayImage* m_overlayImage = nullptr;
+    tabOverlayText* m_overlayText = nullptr;
     tabScriptEditor* m_scriptEditor = nullptr;
     tabSystemControl* m_systemControl = nullptr;
     QMenu* m_menuFile = nullptr;

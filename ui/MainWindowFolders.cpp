@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "platform/Log.h"
 #include "ui/MainWindow.h"
+#include "ui/Tabs.h"
 
 namespace {
 struct FolderDef {
@@ -74,7 +75,11 @@ void MainWindow::handle_DiskChanged(const QString& path) {
 }
 
 void MainWindow::RefreshList(MediaFolder folder) {
-    // The tabs that show the folder refill their lists here: the script
-    // editor's list, the Video Control tab's videos, the Overlay Image tab's images.
+    // The tabs that show the folder refill their lists here (the script
+    // editor's list comes with the editor).
+    if (folder == MediaFolder::Video)
+        m_videoControl->RefreshFiles();
+    else if (folder == MediaFolder::Image)
+        m_overlayImage->RefreshFiles();
     ++m_refreshes[static_cast<int>(folder)];
 }

@@ -6,6 +6,9 @@
 #include <QWidget>
 
 #include "inputs/SystemControlTab.h"
+#include "ui/OverlayImageTab.h"
+#include "ui/OverlayTextTab.h"
+#include "ui/VideoControlTab.h"
 
 #define QV_DECLARE_TAB(Name)                                                                 \
     class Name : public QWidget {                                                            \
@@ -13,9 +16,6 @@
         explicit Name(QWidget* parent = nullptr) : QWidget(parent) { setObjectName(#Name); } \
     };
 
-QV_DECLARE_TAB(tabVideoControl)
-QV_DECLARE_TAB(tabOverlayImage)
-QV_DECLARE_TAB(tabOverlayText)
 QV_DECLARE_TAB(tabScreenSetup)
 
 #undef QV_DECLARE_TAB
