@@ -12,8 +12,8 @@
 #include "playback/FaderThread.h"
 #include "playback/ImageWindow.h"
 #include "playback/PlayStation.h"
-#include "script/ScriptThread.h"
 #include "support/MediaClips.h"
+#include "script/ScriptThread.h"
 
 class StationButtons : public UiTest {
   protected:
