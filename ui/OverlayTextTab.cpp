@@ -22,10 +22,11 @@
 #include "ui/MainWindow.h"
 
 namespace {
-// Horizontal alignment with vertical centring, as the overlay takes it.
-constexpr int kAlignLeft = Qt::AlignLeft | Qt::AlignVCenter;       // 0x21
-constexpr int kAlignCenter = Qt::AlignHCenter | Qt::AlignVCenter;  // 0x24
-constexpr int kAlignRight = Qt::AlignRight | Qt::AlignVCenter;     // 0x22
+// Horizontal alignment with vertical centring, in the toolkit flags the
+// overlay draws with (the values the text command sets too).
+constexpr int kAlignLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr int kAlignCenter = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr int kAlignRight = Qt::AlignRight | Qt::AlignVCenter;
 
 QRect ParseRect(const QString& text) {
     return TaskEngine::ReadRect(text.toUtf8());

@@ -2,6 +2,7 @@
 // video table with the start and end times, file control) and the
 // connections of every control.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -48,6 +49,9 @@ QSlider* PercentSlider(const char* name, QWidget* parent) {
     return slider;
 }
 
+// Wide enough for the wipe row, narrow enough to leave the table its columns.
+constexpr int kStatusColumnWidth = 330;
+
 const char* const kPartNames[4] = {"Hours", "Minutes", "Seconds", "Frames"};
 }  // namespace
 
@@ -55,10 +59,16 @@ tabVideoControl::tabVideoControl(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tabVideoControl"));
     setWindowTitle(QStringLiteral("Video Control"));
     setWhatsThis(QStringLiteral("VideoControl.html"));
+    // Three columns: status and transport; the table with the position and
+    // the start and end times; file control. The whole tab fits the console's
+    // default size (1024 x 687).
     auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(6);
     layout->addWidget(BuildStatusColumn(), 0);
     auto* middle = new QVBoxLayout;
     middle->addWidget(BuildFilesGroup(), 1);
+    middle->addWidget(BuildPositionGroup());
     auto* times = new QHBoxLayout;
     times->addWidget(BuildTimeGroup(QStringLiteral("Start Time (HH:MM:SS.FF)"), "Offset", Offset));
     times->addWidget(BuildTimeGroup(QStringLiteral("End Time (HH:MM:SS.FF)"), "Finish", Finish));
@@ -81,14 +91,13 @@ QPushButton* tabVideoControl::AddButton(const char* name, const QString& text, Q
 QWidget* tabVideoControl::BuildStatusColumn() {
     auto* column = new QWidget(this);
     column->setObjectName(QStringLiteral("StatusColumn"));
+    column->setMaximumWidth(kStatusColumnWidth);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
     layout->addWidget(BuildStatusGroup());
     layout->addWidget(BuildPlaybackGroup());
-    layout->addWidget(BuildPositionGroup());
-    auto* row = new QHBoxLayout;
-    row->addWidget(BuildVolumeGroup(), 1);
-    layout->addLayout(row);
+    layout->addWidget(BuildVolumeGroup());
     layout->addWidget(BuildWipeGroup());
     layout->addStretch(1);
     return column;
@@ -98,14 +107,18 @@ QGroupBox* tabVideoControl::BuildStatusGroup() {
     auto* group = new QGroupBox(QStringLiteral("Player Status"), this);
     group->setObjectName(QStringLiteral("PlayerStatus"));
     auto* form = new QFormLayout(group);
+    form->setVerticalSpacing(3);
     PlayFile = StatusField("PlayFile", group);
     PlayLength = StatusField("PlayLength", group);
     PlayClock = StatusField("PlayClock", group);
     PlayGroup = StatusField("PlayGroup", group);
     PlayQueue = StatusField("PlayQueue", group);
     for (QLineEdit* timecode : {PlayLength, PlayClock}) {
-        timecode->setFont(FixedPitchFont(timecode->font().pointSize()));
-        timecode->setProperty("customFont", true);
+        // A fixed-pitch face (the digits stand still) in the application's size.
+        QFont font = FixedPitchFont();
+        font.setPointSizeF(QApplication::font().pointSizeF());
+        timecode->setFont(font);
+        timecode->setProperty("customFace", true);
     }
     PlayLoop = new QCheckBox(QStringLiteral("Video Looping"), group);
     PlayLoop->setObjectName(QStringLiteral("PlayLoop"));
@@ -181,11 +194,12 @@ QGroupBox* tabVideoControl::BuildWipeGroup() {
     WipeSample = new QLabel(QStringLiteral("Wipe Color"), group);
     WipeSample->setObjectName(QStringLiteral("WipeSample"));
     WipeSample->setAlignment(Qt::AlignCenter);
-    WipeSample->setMinimumWidth(80);
-    auto* layout = new QHBoxLayout(group);
-    layout->addWidget(PlayerWipe);
-    layout->addWidget(WipeColorButton);
-    layout->addWidget(WipeSample, 1);
+    WipeSample->setMinimumHeight(24);
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(PlayerWipe, 0, 0);
+    grid->addWidget(WipeColorButton, 0, 1);
+    grid->addWidget(WipeSample, 1, 0, 1, 2);
     return group;
 }
 
@@ -206,6 +220,7 @@ QGroupBox* tabVideoControl::BuildTimeGroup(const QString& title, const char* pre
     auto* group = new QGroupBox(title, this);
     group->setObjectName(QStringLiteral("%1Time").arg(QLatin1String(prefix)));
     auto* layout = new QHBoxLayout(group);
+    layout->setSpacing(3);
     const int highs[4] = {23, 59, 59, 29};
     for (int i = 0; i < 4; ++i) {
         spins[i] =
@@ -236,10 +251,6 @@ QWidget* tabVideoControl::BuildFileColumn() {
     buttons->addWidget(LoopPlayback);
     layout->addWidget(group);
     layout->addWidget(BuildFadeGroup());
-    SyncGroup = new QComboBox(column);
-    SyncGroup->setObjectName(QStringLiteral("SyncGroup"));
-    for (int g = 0; g <= kMaxScreens; ++g) SyncGroup->addItem(SyncGroupText(g));
-    layout->addWidget(SyncGroup);
     PlayVolumeGroup = new QGroupBox(column);
     PlayVolumeGroup->setObjectName(QStringLiteral("PlayVolumeGroup"));
     PlayVolume = PercentSlider("PlayVolume", PlayVolumeGroup);
@@ -258,9 +269,13 @@ QGroupBox* tabVideoControl::BuildFadeGroup() {
     StepDelay = Spin(QStringLiteral("StepDelay"), 1, 1000, group);
     StepSize->setValue(1);
     StepDelay->setValue(10);
+    SyncGroup = new QComboBox(group);
+    SyncGroup->setObjectName(QStringLiteral("SyncGroup"));
+    for (int g = 0; g <= kMaxScreens; ++g) SyncGroup->addItem(SyncGroupText(g));
     auto* form = new QFormLayout(group);
     form->addRow(QStringLiteral("Step Size"), StepSize);
     form->addRow(QStringLiteral("Step Delay"), StepDelay);
+    form->addRow(QStringLiteral("Sync Group"), SyncGroup);
     return group;
 }
 

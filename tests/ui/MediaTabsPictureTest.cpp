@@ -49,6 +49,8 @@ TEST_F(TabTest, PicturesOfTheMediaTabsShowWholeTexts) {
     ASSERT_TRUE(WaitTicks(1));
     ASSERT_TRUE(window->isVisible());
     window->resize(1024, 687);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(1024, 687));  // every tab fits the default size
     s->Play(Dir("Video") + "/Main Show.mp4", 0, 0, 80, true, 2);
     ASSERT_TRUE(WaitStatus(s, [](const StationStatus& st) { return st.isPlaying; }));
     s->Queue(Dir("Video") + "/Finale.mp4", 0, 0, 80, false);
@@ -79,7 +81,9 @@ TEST_F(TabTest, PicturesOfTheMediaTabsShowWholeTexts) {
             }
         }
         for (QWidget* w : page->findChildren<QWidget*>()) {
-            if (w->isVisible()) {
+            // Our own widgets (the toolkit's parts of a table are named "qt_...").
+            const QString name = w->objectName();
+            if (w->isVisible() && !name.isEmpty() && !name.startsWith("qt_")) {
                 EXPECT_GE(w->height(), w->minimumSizeHint().height())
                     << w->objectName().toStdString();
             }

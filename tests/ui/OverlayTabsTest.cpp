@@ -25,6 +25,12 @@
 #include "ui/OverlayTextTab.h"
 
 namespace {
+// The overlay's alignment flags, as the text command sets them: the
+// horizontal alignment, vertically centred.
+constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr int kCenter = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+
 // Answers the next modal dialog of type D with `drive` once it shows.
 template <typename D, typename F>
 void WhenShown(F drive) {
@@ -152,14 +158,14 @@ TEST_F(OverlayTabs, ApplyTextSetsTheOverlayAndShowsTheCommand) {
         QRect overlayRect;
         QString command;
     } cases[] = {
-        {"Hello", "100,50", "RadioLeft", 128, 1.5, 0x21, QRect(100, 50, 0, 0),
+        {"Hello", "100,50", "RadioLeft", 128, 1.5, kLeft, QRect(100, 50, 0, 0),
          "text \"Hello\" font=\"" + f + "\" color=#80ff0000 align=left scale=1.5 rect=100,50"},
-        {"Two words", "10,20,300,40", "RadioRight", 255, 2.0, 0x22, QRect(10, 20, 300, 40),
+        {"Two words", "10,20,300,40", "RadioRight", 255, 2.0, kRight, QRect(10, 20, 300, 40),
          "text \"Two words\" font=\"" + f +
              "\" color=#ffff0000 align=right scale=2.0 rect=10,20,300,40"},
-        {"Centre", "0,0,0,0", "RadioCenter", 0, 10.0, 0x24, QRect(0, 0, 0, 0),
+        {"Centre", "0,0,0,0", "RadioCenter", 0, 10.0, kCenter, QRect(0, 0, 0, 0),
          "text \"Centre\" font=\"" + f + "\" color=#00ff0000 align=center scale=10.0"},
-        {"Say \"hi\"", "0,5", "RadioCenter", 255, 1.0, 0x24, QRect(0, 5, 0, 0),
+        {"Say \"hi\"", "0,5", "RadioCenter", 255, 1.0, kCenter, QRect(0, 5, 0, 0),
          "text \"Say \"hi\"\" font=\"" + f + "\" color=#ffff0000 align=center scale=1.0"},
     };
     for (const auto& c : cases) {
@@ -186,7 +192,7 @@ TEST_F(OverlayTabs, ApplyTextSetsTheOverlayAndShowsTheCommand) {
     Click("ApplyMessage");
     EXPECT_EQ(Find<QLineEdit>("TextCommand")->text(), shown);
     EXPECT_EQ(s->Overlay()->Text(), "Say \"hi\"");
-    EXPECT_EQ(s->Overlay()->Alignment(), 0x24);
+    EXPECT_EQ(s->Overlay()->Alignment(), kCenter);
     Click("ClearMessage");
     EXPECT_EQ(s->Overlay()->Text(), QString());
 }
