@@ -184,3 +184,16 @@ TEST_F(MediaDelete, ScriptsAreNamedWithoutTheirSuffix) {
     EXPECT_EQ(DeleteMediaFile(nullptr, "Show", MediaKind::Script), DeleteResult::Missing);
     EXPECT_EQ(LastMessageBoxTitle(), "Script Not Found");
 }
+
+// A delete for good that fails (here the name is a folder) is logged and told,
+// and nothing is lost.
+TEST_F(MediaDelete, AFailedPermanentDeleteIsReported) {
+    ASSERT_TRUE(QDir().mkpath(Video("folder.mp4") + "/inside"));
+    Settings(false, false);
+    EXPECT_EQ(DeleteMediaFile(nullptr, "folder.mp4", MediaKind::Video), DeleteResult::Failed);
+    EXPECT_EQ(LastMessageBoxTitle(), "Video Delete Failure");
+    EXPECT_TRUE(
+        LastMessageBoxText().startsWith("Could not delete the video.\n\n" + Video("folder.mp4")));
+    EXPECT_TRUE(log->WaitFor("Unable to delete " + Video("folder.mp4")));
+    EXPECT_TRUE(QFileInfo::exists(Video("folder.mp4") + "/inside"));
+}
