@@ -59,15 +59,16 @@ tabVideoControl::tabVideoControl(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tabVideoControl"));
     setWindowTitle(QStringLiteral("Video Control"));
     setWhatsThis(QStringLiteral("VideoControl.html"));
-    // Three columns: status and transport; the table with the position and
-    // the start and end times; file control. The whole tab fits the console's
-    // default size (1024 x 687).
+    // Three columns: status and transport; the table with the screen's
+    // volume, the position and the start and end times; file control. The
+    // whole tab fits the console's default size (1024 x 687).
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(6);
     layout->addWidget(BuildStatusColumn(), 0);
     auto* middle = new QVBoxLayout;
     middle->addWidget(BuildFilesGroup(), 1);
+    middle->addWidget(BuildVolumeGroup());
     middle->addWidget(BuildPositionGroup());
     auto* times = new QHBoxLayout;
     times->addWidget(BuildTimeGroup(QStringLiteral("Start Time (HH:MM:SS.FF)"), "Offset", Offset));
@@ -97,7 +98,6 @@ QWidget* tabVideoControl::BuildStatusColumn() {
     layout->setSpacing(4);
     layout->addWidget(BuildStatusGroup());
     layout->addWidget(BuildPlaybackGroup());
-    layout->addWidget(BuildVolumeGroup());
     layout->addWidget(BuildWipeGroup());
     layout->addStretch(1);
     return column;

@@ -20,13 +20,17 @@ class MediaDelete : public TabTest {
   protected:
     void SetUp() override {
         TabTest::SetUp();
+        hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
         savedDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", Dir("data").toUtf8());
         app::videoExtensions = {"MP4"};
         app::imageExtensions = {"PNG"};
     }
     void TearDown() override {
-        qputenv("XDG_DATA_HOME", savedDataHome);
+        if (hadDataHome)
+            qputenv("XDG_DATA_HOME", savedDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
         qputenv("QUILVANE_NONINTERACTIVE", "1");
         TabTest::TearDown();
     }
@@ -52,6 +56,7 @@ class MediaDelete : public TabTest {
         });
         poll->start(20);
     }
+    bool hadDataHome = false;
     QByteArray savedDataHome;
     QStringList asked;
 };

@@ -17,6 +17,7 @@
 #include "TabFixture.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
+#include "ui/AppFont.h"
 
 TEST_F(TabTest, PicturesOfTheMediaTabsShowWholeTexts) {
     QFile qss(":/style/Quilvane.qss");
@@ -31,6 +32,13 @@ TEST_F(TabTest, PicturesOfTheMediaTabsShowWholeTexts) {
         app::videoExtensions = savedVideo;
         app::imageExtensions = savedImage;
     });
+    // The console built under the application font it shows (the larger
+    // case: the tabs are made with it, not only given it later).
+    window.reset();
+    log.reset();
+    logWindow.reset();
+    QApplication::setFont(DefaultApplicationFont());
+    MakeWindows();
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     qApp->setStyleSheet(sheet);
     app::dialogBackground = DialogBackgroundFromStyleSheet(sheet);
@@ -95,7 +103,8 @@ TEST_F(TabTest, PicturesOfTheMediaTabsShowWholeTexts) {
                 EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(text) + 8)
                     << text.toStdString();
             }
-            EXPECT_GE(t->viewport()->height(), 5 * t->verticalHeader()->defaultSectionSize());
+            // At least three whole rows at the smallest size of the console.
+            EXPECT_GE(t->viewport()->height(), 3 * t->verticalHeader()->defaultSectionSize());
         }
     }
 }

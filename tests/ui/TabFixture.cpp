@@ -1,5 +1,6 @@
 #include "TabFixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSpinBox>
 
@@ -12,8 +13,15 @@ void TabTest::SetUpTestSuite() {
     ASSERT_TRUE(InitMediaFramework());
 }
 
+void TabTest::SetUp() {
+    savedFont = QApplication::font();
+    UiTest::SetUp();
+}
+
 void TabTest::TearDown() {
     window.reset();  // the tabs go before the stations they show
+    // Each console starts as the program's does, from the platform's font.
+    QApplication::setFont(savedFont);
     for (PlayStation* s : stations) s->Stop(10000, msg::Close);
     app::stationCount = 0;
     app::screenCount = 0;

@@ -4,6 +4,7 @@
 // media tabs.
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QTableWidget>
 #include <vector>
 
@@ -14,6 +15,7 @@
 class TabTest : public UiTest {
   protected:
     static void SetUpTestSuite();
+    void SetUp() override;
     void TearDown() override;
 
     // Starts one more station (screen size 160 x 120, wiped black) and
@@ -46,4 +48,5 @@ class TabTest : public UiTest {
     static constexpr int64_t kSecond = 10000000;
 
     std::vector<PlayStation*> stations;
+    QFont savedFont;  // the application font before the console applied its own
 };
