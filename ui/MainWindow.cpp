@@ -139,5 +139,5 @@ void MainWindow::choicePickScreen(int index) {
     const bool valid = index >= 0 && index < app::screenCount.load();
     g_currentIndex = valid ? index : -1;
     g_currentStation = valid ? app::StationAt(index) : nullptr;
-    // The Video Control tab shows the chosen screen from here on.
+    m_videoControl->RefreshStatus();
 }

@@ -30,9 +30,12 @@ class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
 class UpdateAgent;
+class tabOverlayImage;
+class tabOverlayText;
 class tabScreenSetup;
 class tabScriptEditor;
 class tabSystemControl;
+class tabVideoControl;
 namespace triggers {
 class TriggerTable;
 }
@@ -165,6 +168,9 @@ class MainWindow : public QMainWindow {
     QComboBox* m_screenChoice = nullptr;
     QLabel* m_midiClock = nullptr;
     QTabWidget* m_tabs = nullptr;
+    tabVideoControl* m_videoControl = nullptr;
+    tabOverlayImage* m_overlayImage = nullptr;
+    tabOverlayText* m_overlayText = nullptr;
     tabScriptEditor* m_scriptEditor = nullptr;
     tabScreenSetup* m_screenSetup = nullptr;
     tabSystemControl* m_systemControl = nullptr;

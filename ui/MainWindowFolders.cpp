@@ -75,8 +75,12 @@ void MainWindow::handle_DiskChanged(const QString& path) {
 }
 
 void MainWindow::RefreshList(MediaFolder folder) {
-    // The tabs that show the folder refill their lists here: the script
-    // editor's list, the Video Control tab's videos, the Overlay Image tab's images.
+    // The tabs that show the folder refill their lists here (the script
+    // editor's list comes with the editor).
+    if (folder == MediaFolder::Video)
+        m_videoControl->RefreshFiles();
+    else if (folder == MediaFolder::Image)
+        m_overlayImage->RefreshFiles();
     ++m_refreshes[static_cast<int>(folder)];
     if (folder == MediaFolder::Script)
         m_scriptEditor->RefreshScriptList();

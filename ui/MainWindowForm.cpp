@@ -95,9 +95,12 @@ void MainWindow::BuildTabs(QWidget* parent) {
     m_tabs = new QTabWidget(parent);
     m_tabs->setObjectName("TabWidget");
     m_tabs->setUsesScrollButtons(false);
-    m_tabs->addTab(new tabVideoControl(m_tabs), tr("Video Control"));
-    m_tabs->addTab(new tabOverlayImage(m_tabs), tr("Overlay Image"));
-    m_tabs->addTab(new tabOverlayText(m_tabs), tr("Overlay Text"));
+    m_videoControl = new tabVideoControl(m_tabs);
+    m_tabs->addTab(m_videoControl, tr("Video Control"));
+    m_overlayImage = new tabOverlayImage(m_tabs);
+    m_tabs->addTab(m_overlayImage, tr("Overlay Image"));
+    m_overlayText = new tabOverlayText(m_tabs);
+    m_tabs->addTab(m_overlayText, tr("Overlay Text"));
     m_scriptEditor = new tabScriptEditor(m_tabs);
     m_tabs->addTab(m_scriptEditor, tr("Script Editor"));
     m_systemControl = new tabSystemControl(m_triggers, m_tabs);

@@ -38,6 +38,9 @@ void MainWindow::CompleteInterface() {
     AddMountedDrives();
     // The tabs initialise themselves here, in tab order, as their features arrive.
     if (app::settings) {
+        m_videoControl->LoadTabSettings(*app::settings);
+        m_overlayImage->LoadTabSettings(*app::settings);
+        m_overlayText->LoadTabSettings(*app::settings);
         m_triggers->Load(*app::settings);
         m_triggers->SetStore(app::settings);
     }
@@ -110,7 +113,8 @@ void MainWindow::OnTimer() {
         m_lastMinute = now.time().minute();
         CheckClockEvents(now);
     }
-    // The Video Control tab refreshes its display of the current screen here when visible.
+    if (isVisible())
+        m_videoControl->RefreshStatus();
     if (m_tick % kRefreshTicks == 0) {
         for (MediaFolder f : {MediaFolder::Script, MediaFolder::Video, MediaFolder::Image}) {
             int& pending = m_changes[static_cast<int>(f)];
@@ -145,10 +149,14 @@ void MainWindow::Exit() {
     if (m_tray)
         m_tray->hide();
     SaveWindowState();
-    m_scriptEditor->SaveTabSettings();
-    if (app::settings)
-        FlushSettings(*app::settings);
-    // The tabs save their own groups here, and this run's network shares are removed.
+    if (QSettings* s = app::settings) {
+        m_videoControl->SaveTabSettings(*s);
+        m_overlayImage->SaveTabSettings(*s);
+        m_overlayText->SaveTabSettings(*s);
+        m_scriptEditor->SaveTabSettings();
+        FlushSettings(*s);
+    }
+    // This run's network shares are removed here.
     if (m_quit)
         m_quit();
 }

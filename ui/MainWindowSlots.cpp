@@ -29,9 +29,7 @@
 
 void MainWindow::handle_QueryStatus(int iScreen) {
     app::StatusDocument()["midi_clock"] = m_clockText;
-    // For 0 <= iScreen < station count the Video Control tab adds that
-    // screen's status here.
-    Q_UNUSED(iScreen);
+    tabVideoControl::FillStatusObject(iScreen);  // nothing unless 0 <= iScreen < station count
 }
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "ui/DialogStyle.h"
-#include "ui/ScriptFolder.h"
+#include "ui/FileTable.h"
 
 namespace {
 struct KindText {
@@ -28,17 +28,17 @@ KindText TextFor(PickDialog::Kind kind) {
     return {"Script Script Name", "Script Files"};
 }
 
-QList<scripteditor::FolderEntry> Listing(PickDialog::Kind kind) {
+QList<MediaFileEntry> Listing(PickDialog::Kind kind) {
     const std::shared_ptr<const AppSettings> config = app::Config();
     switch (kind) {
         case PickDialog::Kind::Video:
-            return scripteditor::ListFolder(config->videoPath, app::videoExtensions, true);
+            return ListMediaFolder(config->videoPath, app::videoExtensions, true);
         case PickDialog::Kind::Image:
-            return scripteditor::ListFolder(config->imagePath, app::imageExtensions, true);
+            return ListMediaFolder(config->imagePath, app::imageExtensions, true);
         case PickDialog::Kind::Script:
             break;
     }
-    return scripteditor::ListFolder(config->scriptPath, app::scriptExtensions, false);
+    return ListMediaFolder(config->scriptPath, app::scriptExtensions, false);
 }
 }  // namespace
 
@@ -50,7 +50,7 @@ PickDialog::PickDialog(Kind kind, QWidget* parent) : QDialog(parent) {
     FileList = new QListWidget(group);
     FileList->setObjectName(QStringLiteral("FileList"));
     FileList->setMinimumSize(800, 500);
-    for (const scripteditor::FolderEntry& e : Listing(kind)) FileList->addItem(e.name);
+    for (const MediaFileEntry& e : Listing(kind)) FileList->addItem(e.name);
     connect(FileList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     // Narrow margins: the list's minimum width nearly fills the fixed dialog.
     auto* groupLayout = new QVBoxLayout(group);

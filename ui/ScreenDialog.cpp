@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/Globals.h"
-#include "ui/ColorSample.h"
+#include "ui/FileTable.h"
 #include "ui/DialogStyle.h"
 
 namespace {

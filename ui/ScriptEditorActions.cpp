@@ -20,7 +20,7 @@
 #include "ui/DialogStyle.h"
 #include "ui/PickDialog.h"
 #include "ui/ScriptEditorTab.h"
-#include "ui/ScriptFolder.h"
+#include "ui/FileTable.h"
 #include "ui/ScriptNames.h"
 
 namespace {
@@ -210,7 +210,7 @@ void tabScriptEditor::DeleteScript() {
     const QString name = SelectedScript();
     if (name.isEmpty())
         return;
-    scripteditor::DeleteScriptFile(this, ScriptFolder(), name);
+    DeleteMediaFile(this, name, MediaKind::Script);
     FillScriptList();
 }
 

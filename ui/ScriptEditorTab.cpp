@@ -24,7 +24,7 @@
 #include "platform/Log.h"
 #include "ui/CodeEditor.h"
 #include "ui/PickDialog.h"
-#include "ui/ScriptFolder.h"
+#include "ui/FileTable.h"
 #include "ui/ScriptHighlighter.h"
 
 namespace {
@@ -229,8 +229,7 @@ void tabScriptEditor::RefreshScriptList() {
 }
 
 void tabScriptEditor::FillScriptList() {
-    scripteditor::FillTable(ScriptList, scripteditor::ListFolder(app::Config()->scriptPath,
-                                                                 app::scriptExtensions, false));
+    FillFileTable(ScriptList, app::Config()->scriptPath, app::scriptExtensions, false);
     FitListWidth();
 }
 
@@ -257,7 +256,7 @@ void tabScriptEditor::FitListWidth() {
 }
 
 QString tabScriptEditor::SelectedScript() const {
-    return scripteditor::SelectedName(ScriptList);
+    return SelectedFileName(ScriptList);
 }
 
 void tabScriptEditor::OnDoubleClick() {
