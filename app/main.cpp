@@ -13,6 +13,7 @@
 #include "app/Startup.h"
 #include "platform/FixedPitchFont.h"
 #include "platform/Log.h"
+#include "platform/ShutdownFlag.h"
 #include "platform/ProcessSignals.h"
 #include "ui/BlockingCall.h"
 #include "ui/MainWindow.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
     int exitCode = -1;
     if (StartApplication(mainWindow, logWindow, switches.kiosk, switches.clean)) {
         exitCode = application.exec();
+        // The event loop may also end without the main window's Exit (the
+        // session ending): the flag holds before any worker is stopped.
+        app::BeginShutdown();
         // Workers waiting for an answer from the main thread get none from here on.
         guicall::Close();
         // Lines already on their way to the window are shown before it stops showing any.

@@ -15,6 +15,7 @@
 #include "inputs/TriggerTable.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
+#include "platform/ShutdownFlag.h"
 #include "ui/AppFont.h"
 #include "ui/MainWindow.h"
 #include "ui/Tabs.h"
@@ -144,6 +145,8 @@ void MainWindow::Exit() {
         return;
     m_closing = true;
     m_exited = true;
+    // From here on the workers stop asking the main thread for new work.
+    app::BeginShutdown();
     m_updates->Stop();
     m_timer.stop();
     if (m_tray)

@@ -13,6 +13,7 @@
 #include "inputs/TriggerTable.h"
 #include "platform/MainHub.h"
 #include "platform/MessageBox.h"
+#include "platform/ShutdownFlag.h"
 #include "ui/Tabs.h"
 #include "ui/UpdateAgent.h"
 
@@ -140,8 +141,10 @@ TEST_F(UiTest, UpdateStopStopsAStartedAgentOnly) {
 TEST_F(UiTest, ForcedExitSavesTheWindowStateAndEndsTheLoopOnce) {
     Complete();
     window->findChild<QTabWidget*>("TabWidget")->setCurrentIndex(3);
+    EXPECT_FALSE(app::ShuttingDown());
     Post(code::ForcedExit);
     EXPECT_TRUE(window->Closing());
+    EXPECT_TRUE(app::ShuttingDown());
     EXPECT_EQ(quitCount, 1);
     QSettings ini(IniPath(), QSettings::IniFormat);
     EXPECT_EQ(ini.value("MainWindow/ActiveTab").toInt(), 3);
@@ -170,6 +173,7 @@ TEST_F(UiTest, ExitWithUnsavedScriptChangesAsksAndNoKeepsRunning) {
               "want to close the application?");
     EXPECT_EQ(quitCount, 0);
     EXPECT_FALSE(window->Closing());
+    EXPECT_FALSE(app::ShuttingDown());
     EXPECT_FALSE(QSettings(IniPath(), QSettings::IniFormat).contains("MainWindow/Window.W"));
 
     Post(code::ForcedExit);
@@ -185,6 +189,7 @@ TEST_F(UiTest, ExitWithoutScriptChangesDoesNotAsk) {
     // Had it asked, the default answer (No) would have kept it running.
     window->findChild<QAction*>("actionExit")->trigger();
     EXPECT_EQ(quitCount, 1);
+    EXPECT_TRUE(app::ShuttingDown());
 }
 
 TEST_F(UiTest, AnUnknownCodeShowsTheCriticalPopupAndEndsTheProgram) {
