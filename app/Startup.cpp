@@ -30,9 +30,11 @@
 #include "inputs/NetworkThread.h"
 #include "script/ScriptFiles.h"
 #include "script/ScriptThread.h"
+#include "web/WebServer.h"
 
 namespace {
 InstanceLock g_instanceLock;  // main thread; held for the whole run
+WebServer* g_webServer = nullptr;  // main thread; null when not started
 constexpr const char* kCritical = "Critical Application Error";
 
 bool CriticalBox(const QString& text) {
@@ -164,8 +166,24 @@ bool StartJoystickThread() {
     return true;
 }
 
+void StartWebServer(int port) {
+    g_webServer = new WebServer(port);
+    g_webServer->Start();
+}
+
+void StopWebServer() {
+    // The object can go at once, even when the thread had to be abandoned:
+    // the thread keeps its own state alive.
+    if (WebServer* server = g_webServer) {
+        g_webServer = nullptr;
+        server->Stop();
+        delete server;
+    }
+}
+
 bool AnyWorkerAbandoned() {
-    return SystemThread::AbandonedCount() > 0 || JoystickThread::AbandonedCount() > 0;
+    return SystemThread::AbandonedCount() > 0 || JoystickThread::AbandonedCount() > 0 ||
+           WebServer::AbandonedCount() > 0;
 }
 
 bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, bool clean) {
@@ -231,7 +249,7 @@ bool StartApplication(MainWindow* mainWindow, LogWindow* logWindow, bool kiosk, 
     StartNetworkThread(new NetworkThread());
     auto* system = new ScriptThread("Script", 0);
     StartSystemEngine(system);
-    // The web server thread joins here as it is built.
+    StartWebServer(config->webPort);
     StartJoystickThread();
 
     if (app::kioskMode.load() && !config->startScript.isEmpty()) {
@@ -252,6 +270,7 @@ void StopApplication() {
         joystick->Stop();
         delete joystick;
     }
+    StopWebServer();
     // Stations and their screen engines still raise events and send replies
     // until the master thread has stopped them, so the system engine and the
     // network thread leave the shared pointers first and are freed last.

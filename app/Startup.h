@@ -47,6 +47,12 @@ bool StartSystemEngine(ScriptThread* thread);
 // Main thread: starts the joystick thread and keeps it in app::joystickThread;
 // false (and nothing kept) when it could not start, which is logged.
 bool StartJoystickThread();
+// Main thread: starts the web server on `port` (a port it cannot bind is
+// logged and the program goes on without it); StopWebServer stops it within
+// its limit. Stop only after the main thread has stopped answering the
+// workers' queries (guicall::Close()).
+void StartWebServer(int port);
+void StopWebServer();
 
 // A worker (a system thread or the joystick thread) was abandoned by its
 // stop: it may still be running, so shutdown frees nothing it might touch.

@@ -1,0 +1,2 @@
+// Script of the browser remote; it comes with the browser client.
+"use strict";

@@ -1,0 +1,111 @@
+#include "web/WebRoutes.h"
+
+#include <httplib.h>
+
+#include <QString>
+
+#include "app/Settings.h"
+#include "web/StateRoutes.h"
+#include "web/WebPages.h"
+
+namespace web {
+namespace {
+// The library matches a route as a regular expression over the whole path;
+// escaping makes every route an exact path ("/favicon.ico" must not serve
+// "/favicon-ico").
+std::string ExactPath(const char* path) {
+    std::string out;
+    for (const char* c = path; *c; ++c) {
+        if (std::string_view(".[]{}()\\*+?^$|").find(*c) != std::string_view::npos)
+            out += '\\';
+        out += *c;
+    }
+    return out;
+}
+
+httplib::Server::Handler ResourceHandler(const ResourceRoute& route) {
+    // Read once, before the server listens; the workers only copy it.
+    const QByteArray bytes = ReadResource(route.resource);
+    std::string body(bytes.constData(), static_cast<size_t>(bytes.size()));
+    std::string type = route.contentType;
+    return [body = std::move(body), type = std::move(type)](const httplib::Request& request,
+                                                            httplib::Response& response) {
+        if (!Admitted(request, response))
+            return;
+        response.status = 200;
+        response.set_content(body, type.c_str());
+    };
+}
+
+// Routes whose handlers are still to come answer, after the access check,
+// that they are not there yet.
+void NotImplemented(const httplib::Request& request, httplib::Response& response) {
+    if (!Admitted(request, response))
+        return;
+    AnswerText(response, 501, "Not implemented");
+}
+
+void Resource(httplib::Server& server, const char* path) {
+    for (const ResourceRoute& route : ResourceRoutes()) {
+        if (std::string_view(route.path) == path) {
+            server.Get(ExactPath(path), ResourceHandler(route));
+            return;
+        }
+    }
+}
+
+// Keeps a body a handler has written (the access page, JSON and text
+// errors); otherwise the page of an invalid request, which shows the
+// method and path as text.
+httplib::Server::HandlerResponse ErrorPage(const httplib::Request& request,
+                                           httplib::Response& response) {
+    if (response.body.empty())
+        response.set_content(InvalidRequestPage(request.method, request.path), "text/html");
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+// A handler that throws answers 500 with a fixed text: nothing of the
+// exception goes out to the client.
+void ExceptionPage(const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+    response.headers.clear();
+    AnswerText(response, 500, "Internal server error");
+}
+}  // namespace
+
+bool Admitted(const httplib::Request& request, httplib::Response& response) {
+    const QString address = QString::fromStdString(request.remote_addr);
+    if (address == QLatin1String("127.0.0.1") || app::IsAllowed(address))
+        return true;
+    response.status = 403;
+    response.set_content(AccessDeniedPage(), "text/html");
+    return false;
+}
+
+void AnswerText(httplib::Response& response, int status, const std::string& text) {
+    response.status = status;
+    response.set_content(text, "text/plain");
+}
+
+void RegisterRoutes(httplib::Server& server) {
+    Resource(server, "/");
+    Resource(server, "/favicon.ico");
+    Resource(server, "/client.css");
+    Resource(server, "/client.js");
+    Resource(server, "/dialog.js");
+    server.Get(ExactPath("/status"), ServeStatus);
+    server.Get(ExactPath("/config"), ServeConfig);
+    server.Get(ExactPath("/bucket"), NotImplemented);
+    Resource(server, "/upload");
+    Resource(server, "/VideoControl");
+    Resource(server, "/OverlayImage");
+    Resource(server, "/OverlayText");
+    Resource(server, "/ScriptEditor");
+    Resource(server, "/SystemControl");
+    Resource(server, "/ScreenSetup");
+    server.Post(ExactPath("/FileUpload"), NotImplemented);
+    server.Post(ExactPath("/Command"), NotImplemented);
+    server.Get(ExactPath("/events"), NotImplemented);
+    server.set_error_handler(httplib::Server::HandlerWithResponse(ErrorPage));
+    server.set_exception_handler(ExceptionPage);
+}
+}  // namespace web
