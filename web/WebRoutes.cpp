@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "app/Settings.h"
+#include "web/CommandRoute.h"
 #include "web/StateRoutes.h"
 #include "web/WebPages.h"
 
@@ -103,7 +104,7 @@ void RegisterRoutes(httplib::Server& server) {
     Resource(server, "/SystemControl");
     Resource(server, "/ScreenSetup");
     server.Post(ExactPath("/FileUpload"), NotImplemented);
-    server.Post(ExactPath("/Command"), NotImplemented);
+    server.Post(ExactPath("/Command"), ServeCommand);
     server.Get(ExactPath("/events"), NotImplemented);
     server.set_error_handler(httplib::Server::HandlerWithResponse(ErrorPage));
     server.set_exception_handler(ExceptionPage);

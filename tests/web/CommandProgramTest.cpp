@@ -1,0 +1,172 @@
+// "/Command" of the real program over real HTTP: bodies not declared JSON
+// are refused, every answer of the dispatch, and the transport verbs driving
+// a real station, while a file name that is not a bare name touches nothing.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+
+#include "tests/support/HttpClient.h"
+#include "tests/support/MediaClips.h"
+#include "tests/support/Program.h"
+
+namespace {
+HttpAnswer Command(int port, const std::string& body,
+                   const std::string& type = "Content-Type: application/json") {
+    HttpRequest request;
+    request.method = "POST";
+    request.target = "/Command";
+    request.body = body;
+    if (!type.empty())
+        request.headers.push_back(type);
+    return SendHttp(port, request);
+}
+
+class CommandProgram : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ProgramInstance::Options options;
+        options.screens = 1;
+        program = std::make_unique<ProgramInstance>(options);
+        const QString clip = clips::Ensure(clips::Blue3s());
+        started = !clip.isEmpty() && QFile::copy(clip, program->Home() + "/Video/clip.mp4") &&
+                  program->Start(QStringLiteral("Web Server listening on port")) &&
+                  program->WaitForLine(QStringLiteral("Checking clock events"), 20000);
+    }
+    static void TearDownTestSuite() {
+        if (program)
+            program->Terminate(10000);
+        program.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(started) << program->Output().toStdString(); }
+    void TearDown() override { EXPECT_TRUE(program->Running()) << program->Output().toStdString(); }
+    int Port() const { return program->WebPort(); }
+
+    QJsonObject Status() {
+        const HttpAnswer answer = GetHttp(Port(), "/status?screen=0");
+        return QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).object();
+    }
+    // Reads the status until `done` holds for it (at most 10 s).
+    bool UntilStatus(const std::function<bool(const QJsonObject&)>& done) {
+        for (int i = 0; i < 200; ++i) {
+            if (done(Status()))
+                return true;
+            program->Wait(50);
+        }
+        return false;
+    }
+
+    static std::unique_ptr<ProgramInstance> program;
+    static bool started;
+};
+std::unique_ptr<ProgramInstance> CommandProgram::program;
+bool CommandProgram::started = false;
+
+bool Playing(const QJsonObject& s) {
+    return s["play_file"].toString() == "clip.mp4" && s["is_playing"].toBool();
+}
+}  // namespace
+
+// A body declared as anything but JSON is never carried out: 415, or, for a
+// multipart body that does not parse as one, the library's own 400.
+TEST_F(CommandProgram, ABodyNotDeclaredJsonIsRefused) {
+    const std::string refused = "Unsupported content type";
+    struct Case {
+        const char* header;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"", 415, refused},
+        {"Content-Type: text/plain", 415, refused},
+        {"Content-Type: application/x-www-form-urlencoded", 415, refused},
+        {"Content-Type: application/jsonx", 415, refused},
+        {"Content-Type: multipart/form-data; boundary=x", 400,
+         "<H1>Invalid Request</H1><H2>POST /Command</H2>"},
+        {"Content-Type: application/json", 200, "Command success"},
+        {"Content-Type: application/json; charset=utf-8", 200, "Command success"},
+        {"Content-Type: Application/JSON", 200, "Command success"},
+    };
+    for (const Case& c : cases) {
+        const HttpAnswer answer = Command(Port(), R"({"verb":"stop","screen":0})", c.header);
+        EXPECT_EQ(answer.status, c.status) << c.header;
+        EXPECT_EQ(answer.body, c.body) << c.header;
+    }
+}
+
+TEST_F(CommandProgram, EveryRequestGetsItsAnswer) {
+    struct Case {
+        const char* body;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"({"verb":"stop"})", 200, "Command success"},
+        {R"({"verb":"stop-all-screens"})", 200, "Command success"},
+        {R"({"verb":"stop-all-screens","screen":7})", 200, "Command success"},
+        {R"({"verb":"volume","screen":0})", 200, "Command success"},
+        {R"({"verb":"toggle","screen":0})", 200, "Command success"},
+        {R"({"verb":"video","mode":"other","screen":0})", 200, "Command success"},
+        {R"({"verb":"seek","screen":"zero"})", 200, "Command success"},
+        {R"({"verb":"stop","screen":1})", 503, "Invalid server configuration"},
+        {R"({"verb":"stop","screen":-1})", 503, "Invalid server configuration"},
+        {R"({"verb":"nothing","screen":0})", 400, "Invalid server command received"},
+        {R"({"screen":0})", 400, "Invalid server command received"},
+        {"this is not JSON", 400, "Invalid server command received"},
+        {R"(["verb","stop"])", 400, "Invalid server command received"},
+        {R"({"verb":"save","name":"x"})", 501, "Not implemented"},
+    };
+    for (const Case& c : cases) {
+        const HttpAnswer answer = Command(Port(), c.body);
+        EXPECT_EQ(answer.status, c.status) << c.body;
+        EXPECT_EQ(answer.body, c.text) << c.body;
+    }
+}
+
+TEST_F(CommandProgram, TransportVerbsDriveTheStationAndBadNamesTouchNothing) {
+    ASSERT_EQ(Command(Port(), R"({"verb":"video","mode":"play","videoFile":"clip.mp4",)"
+                              R"("loop":true,"volume":0,"screen":0})")
+                  .status,
+              200);
+    ASSERT_TRUE(UntilStatus(Playing)) << program->Output().toStdString();
+    const int stops = program->CountLines("STOP STATE");
+
+    const char* names[] = {"",
+                           ".",
+                           "..",
+                           "../clip.mp4",
+                           "a/b.mp4",
+                           "/clip.mp4",
+                           "a\\\\b.mp4",
+                           "x\\u0001y.mp4",
+                           "x\\u0000y.mp4",
+                           "x\\u001fy.mp4",
+                           "x\\ny.mp4",
+                           "x\\u007fy.mp4"};
+    for (const char* name : names) {
+        const std::string body = std::string(R"({"verb":"video","mode":"play","videoFile":")") +
+                                 name + R"(","screen":0})";
+        const HttpAnswer answer = Command(Port(), body);
+        EXPECT_EQ(answer.status, 400) << body;
+        EXPECT_EQ(answer.body, "Invalid file name") << body;
+    }
+
+    // The station handles its requests in order: once the pause shows, a
+    // stop or play of a refused name would have shown first.
+    ASSERT_EQ(Command(Port(), R"({"verb":"toggle","screen":0})").status, 200);
+    ASSERT_TRUE(UntilStatus([](const QJsonObject& s) { return s["is_paused"].toBool(); }));
+    EXPECT_EQ(Status()["play_file"].toString(), "clip.mp4");
+    EXPECT_EQ(program->CountLines("STOP STATE"), stops);
+
+    ASSERT_EQ(Command(Port(), R"({"verb":"toggle","screen":0})").status, 200);
+    EXPECT_TRUE(UntilStatus(Playing));
+
+    ASSERT_EQ(Command(Port(), R"({"verb":"stop","screen":0})").status, 200);
+    EXPECT_TRUE(UntilStatus([](const QJsonObject& s) {
+        return s["play_file"].toString() == "Idle" && s["is_closed"].toBool();
+    }));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// POST "/Command": a JSON object whose "verb" says what to do, answered
+// "Command success" (text/plain) unless it fails. The verbs act through the
+// same owners as the text commands: the stations' own operations and thread
+// messages (playback/PlayStation.h), taken from the station table for this
+// one request.
+//
+// The body must be declared "application/json" (415 otherwise): a page on
+// another site cannot send that type without asking first, and nothing here
+// answers such a question.
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace web {
+// Any worker.
+void ServeCommand(const httplib::Request& request, httplib::Response& response);
+}  // namespace web
