@@ -7,6 +7,7 @@
 
 #include "playback/PlayStation.h"
 #include "playback/StationTable.h"
+#include "ui/MainCalls.h"
 #include "web/CommandValues.h"
 #include "web/ScreenVerbs.h"
 #include "web/WebRoutes.h"
@@ -16,13 +17,47 @@ namespace {
 // Verbs of the web remote that this build does not carry yet: they are
 // answered as such rather than as unknown.
 bool NotYetCarried(const QString& verb) {
-    static const QSet<QString> verbs = {
-        "create-local",     "modify-local",  "delete-local",  "create-clock",  "modify-clock",
-        "delete-clock",     "create-screen", "modify-screen", "delete-screen", "clear-all-overlays",
-        "stop-all-scripts", "save",          "test",          "script",        "rename",
-        "delete",           "wipe",          "image",         "clear",         "solid",
-        "fadeout",          "fadein",        "text",          "empty"};
+    static const QSet<QString> verbs = {"clear-all-overlays",
+                                        "stop-all-scripts",
+                                        "save",
+                                        "test",
+                                        "script",
+                                        "rename",
+                                        "delete",
+                                        "wipe",
+                                        "image",
+                                        "clear",
+                                        "solid",
+                                        "fadeout",
+                                        "fadein",
+                                        "text",
+                                        "empty"};
     return verbs.contains(verb);
+}
+
+// The trigger and screen verbs belong to the main window's tables.
+bool IsConfigVerb(const QString& verb) {
+    static const QSet<QString> verbs = {"create-local",  "modify-local",  "delete-local",
+                                        "create-clock",  "modify-clock",  "delete-clock",
+                                        "create-screen", "modify-screen", "delete-screen"};
+    return verbs.contains(verb);
+}
+
+// Hands the body as it came to the main window and waits for what it did;
+// a refusal keeps the table's own reason.
+void RunConfigVerb(const httplib::Request& request, httplib::Response& response) {
+    const std::optional<ConfigVerbResult> result =
+        mainwindow::ModifyConfig(QByteArray::fromStdString(request.body));
+    if (!result)
+        return AnswerText(response, 503, "Server shutting down");
+    switch (result->kind) {
+        case ConfigVerbResult::Kind::Done:
+            break;
+        case ConfigVerbResult::Kind::Refused:
+            return AnswerText(response, 400, result->text.toStdString());
+        case ConfigVerbResult::Kind::Unknown:
+            return AnswerText(response, 400, "Invalid server command received");
+    }
 }
 
 // "application/json", in any case, with or without parameters.
@@ -64,6 +99,8 @@ void ServeCommand(const httplib::Request& request, httplib::Response& response) 
         QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
     const QString verb = ReadString(body, "verb");
     AnswerText(response, 200, "Command success");
+    if (IsConfigVerb(verb))
+        return RunConfigVerb(request, response);
     if (verb == "stop-all-screens")
         return StopAllScreens();
     if (NotYetCarried(verb))

@@ -1,9 +1,11 @@
 #pragma once
 // POST "/Command": a JSON object whose "verb" says what to do, answered
 // "Command success" (text/plain) unless it fails. The verbs act through the
-// same owners as the text commands: the stations' own operations and thread
-// messages (playback/PlayStation.h), taken from the station table for this
-// one request.
+// same owners as the text commands: the trigger and screen verbs go to the
+// main window's tables (ui/MainCalls.h) and wait for their answer; the
+// others use the stations' own operations and thread messages
+// (playback/PlayStation.h), the station taken from the station table for
+// this one request.
 //
 // The body must be declared "application/json" (415 otherwise): a page on
 // another site cannot send that type without asking first, and nothing here

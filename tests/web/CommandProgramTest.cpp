@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
@@ -169,4 +170,33 @@ TEST_F(CommandProgram, TransportVerbsDriveTheStationAndBadNamesTouchNothing) {
     EXPECT_TRUE(UntilStatus([](const QJsonObject& s) {
         return s["play_file"].toString() == "Idle" && s["is_closed"].toBool();
     }));
+}
+
+// The trigger verbs go to the main window's tables: what they did shows in
+// "/config", and a refusal keeps the table's own reason.
+TEST_F(CommandProgram, TriggerVerbsChangeTheTablesOrSayWhyNot) {
+    struct Case {
+        const char* body;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"({"verb":"create-local","script":"cue","source":"NETWORK","number":7})", 200,
+         "Command success"},
+        {R"({"verb":"create-local","script":"../cue","source":"NETWORK","number":8})", 400,
+         "Invalid script name"},
+        {R"({"verb":"delete-local","index":99})", 400, "No event trigger at index 99"},
+    };
+    for (const Case& c : cases) {
+        const HttpAnswer answer = Command(Port(), c.body);
+        EXPECT_EQ(answer.status, c.status) << c.body;
+        EXPECT_EQ(answer.body, c.text) << c.body;
+    }
+    const QJsonArray local =
+        QJsonDocument::fromJson(QByteArray::fromStdString(GetHttp(Port(), "/config").body))
+            .object()["local"]
+            .toArray();
+    ASSERT_EQ(local.size(), 1);
+    EXPECT_EQ(local[0].toObject()["script"].toString(), "cue");
+    EXPECT_EQ(local[0].toObject()["number"].toInt(), 7);
 }
