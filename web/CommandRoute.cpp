@@ -10,6 +10,7 @@
 #include "ui/MainCalls.h"
 #include "web/CommandValues.h"
 #include "web/ScreenVerbs.h"
+#include "web/ScriptVerbs.h"
 #include "web/WebRoutes.h"
 
 namespace web {
@@ -73,12 +74,9 @@ void StopAllScreens() {
             station->Stop();  // also leaves the sync group
 }
 
-void RunOnScreen(const QString& verb, const QJsonObject& body, httplib::Response& response) {
-    // Held for the whole request: a screen deleted meanwhile is not freed under it.
-    const StationRef station = app::StationAt(ReadInt(body, "screen", 0));
-    if (!station)
-        return AnswerText(response, 503, "Invalid server configuration");
-    switch (RunScreenVerb(verb, body, *station)) {
+// The answer of a verb that ran: success stays as preset.
+void AnswerVerb(VerbResult result, httplib::Response& response) {
+    switch (result) {
         case VerbResult::Done:
             break;
         case VerbResult::BadName:
@@ -86,6 +84,14 @@ void RunOnScreen(const QString& verb, const QJsonObject& body, httplib::Response
         case VerbResult::Unknown:
             return AnswerText(response, 400, "Invalid server command received");
     }
+}
+
+void RunOnScreen(const QString& verb, const QJsonObject& body, httplib::Response& response) {
+    // Held for the whole request: a screen deleted meanwhile is not freed under it.
+    const StationRef station = app::StationAt(ReadInt(body, "screen", 0));
+    if (!station)
+        return AnswerText(response, 503, "Invalid server configuration");
+    AnswerVerb(RunScreenVerb(verb, body, *station), response);
 }
 }  // namespace
 
@@ -103,6 +109,8 @@ void ServeCommand(const httplib::Request& request, httplib::Response& response) 
         return RunConfigVerb(request, response);
     if (verb == "stop-all-screens")
         return StopAllScreens();
+    if (const VerbResult result = RunScriptVerb(verb, body); result != VerbResult::Unknown)
+        return AnswerVerb(result, response);
     if (NotYetCarried(verb))
         return AnswerText(response, 501, "Not implemented");
     RunOnScreen(verb, body, response);

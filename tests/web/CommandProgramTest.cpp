@@ -27,6 +27,24 @@ HttpAnswer Command(int port, const std::string& body,
     return SendHttp(port, request);
 }
 
+bool Put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// "cue" answers into the log and ends; "hold" waits for ever; "outside"
+// lies beside the script folder, where no web name may reach.
+bool WriteScripts(const ProgramInstance& program) {
+    const QString dir = program.Home() + "/Script/";
+    return Put(dir + "cue.TXT", "trigger 42\n") &&
+           Put(dir + "hold.TXT", "WAIT NETWORK 99\ntrigger 43\n") &&
+           Put(program.Home() + "/outside.TXT", "trigger 77\n");
+}
+
+QString SystemScript(const QJsonObject& config) {
+    return config["active"].toArray()[0].toObject()["script"].toString();
+}
+
 class CommandProgram : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -35,6 +53,7 @@ class CommandProgram : public ::testing::Test {
         program = std::make_unique<ProgramInstance>(options);
         const QString clip = clips::Ensure(clips::Blue3s());
         started = !clip.isEmpty() && QFile::copy(clip, program->Home() + "/Video/clip.mp4") &&
+                  WriteScripts(*program) &&
                   program->Start(QStringLiteral("Web Server listening on port")) &&
                   program->WaitForLine(QStringLiteral("Checking clock events"), 20000);
     }
@@ -199,4 +218,34 @@ TEST_F(CommandProgram, TriggerVerbsChangeTheTablesOrSayWhyNot) {
     ASSERT_EQ(local.size(), 1);
     EXPECT_EQ(local[0].toObject()["script"].toString(), "cue");
     EXPECT_EQ(local[0].toObject()["number"].toInt(), 7);
+}
+
+// "script" starts a script file on the system engine, a name that is not a
+// bare name is refused, and "stop-all-scripts" ends what runs.
+TEST_F(CommandProgram, ScriptVerbsStartAndStopTheSystemEngine) {
+    for (const char* name : {"../outside", "..", "a/b", "x\\u0001y", "/cue"}) {
+        const std::string body = std::string(R"({"verb":"script","scriptFile":")") + name + R"("})";
+        const HttpAnswer answer = Command(Port(), body);
+        EXPECT_EQ(answer.status, 400) << body;
+        EXPECT_EQ(answer.body, "Invalid file name") << body;
+    }
+    EXPECT_EQ(Command(Port(), R"({"verb":"script","scriptFile":""})").body, "Command success");
+    ASSERT_EQ(Command(Port(), R"({"verb":"script","scriptFile":"cue"})").status, 200);
+    EXPECT_TRUE(program->WaitForLine("[OK] trigger 42"));
+    EXPECT_EQ(program->CountLines("[OK] trigger 77"), 0);
+
+    auto config = [this] {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(GetHttp(Port(), "/config").body))
+            .object();
+    };
+    ASSERT_EQ(Command(Port(), R"({"verb":"script","scriptFile":"hold"})").status, 200);
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i, program->Wait(50))
+        held = SystemScript(config()) == "hold";
+    EXPECT_TRUE(held) << program->Output().right(3000).toStdString();
+    ASSERT_EQ(Command(Port(), R"({"verb":"stop-all-scripts"})").status, 200);
+    bool idle = false;
+    for (int i = 0; i < 200 && !idle; ++i, program->Wait(50))
+        idle = SystemScript(config()) == "Idle";
+    EXPECT_TRUE(idle);
 }

@@ -1,0 +1,41 @@
+#include "web/ScriptVerbs.h"
+
+#include <QDir>
+
+#include "app/Globals.h"
+#include "app/Settings.h"
+#include "script/ScriptFiles.h"
+#include "script/ScriptThread.h"
+#include "web/CommandValues.h"
+#include "web/WebNames.h"
+
+namespace web {
+namespace {
+// The system engine starts the script file of "scriptFile" in place of what
+// it runs; an empty name does nothing.
+VerbResult StartScript(const QJsonObject& body) {
+    const QString name = ReadString(body, "scriptFile");
+    if (name.isEmpty())
+        return VerbResult::Done;
+    if (!IsBareName(name))
+        return VerbResult::BadName;
+    // The web server stops before the system engine, so the engine outlives
+    // this request.
+    if (ScriptThread* system = app::scriptThread.load()) {
+        const QString path = ScriptFilePath(app::Config()->scriptPath, name);
+        system->StartFromFile(QDir::toNativeSeparators(path), name, false);
+    }
+    return VerbResult::Done;
+}
+}  // namespace
+
+VerbResult RunScriptVerb(const QString& verb, const QJsonObject& body) {
+    if (verb == QLatin1String("script"))
+        return StartScript(body);
+    if (verb == QLatin1String("stop-all-scripts")) {
+        StopAllScripts();
+        return VerbResult::Done;
+    }
+    return VerbResult::Unknown;
+}
+}  // namespace web
