@@ -1,6 +1,7 @@
 #include "web/ScriptVerbs.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "app/Globals.h"
 #include "app/Settings.h"
@@ -27,11 +28,40 @@ VerbResult StartScript(const QJsonObject& body) {
     }
     return VerbResult::Done;
 }
+
+// "delete": the script file of "scriptPick" is removed for good; a file that
+// is not there changes nothing.
+VerbResult DeleteScript(const QJsonObject& body) {
+    const QString name = ReadString(body, "scriptPick");
+    if (!IsBareName(name))
+        return VerbResult::BadName;
+    const QString folder = app::Config()->scriptPath;
+    if (ScriptFileExists(folder, name))
+        QFile::remove(ScriptFilePath(folder, name));
+    return VerbResult::Done;
+}
+
+// "rename": the script file of "scriptPick" takes the name "scriptNext",
+// unless a script of that name exists already.
+VerbResult RenameScript(const QJsonObject& body) {
+    const QString pick = ReadString(body, "scriptPick");
+    const QString next = ReadString(body, "scriptNext");
+    if (!IsBareName(pick) || !IsBareName(next))
+        return VerbResult::BadName;
+    const QString folder = app::Config()->scriptPath;
+    if (ScriptFileExists(folder, pick) && !ScriptFileExists(folder, next))
+        QFile::rename(ScriptFilePath(folder, pick), ScriptFilePath(folder, next));
+    return VerbResult::Done;
+}
 }  // namespace
 
 VerbResult RunScriptVerb(const QString& verb, const QJsonObject& body) {
     if (verb == QLatin1String("script"))
         return StartScript(body);
+    if (verb == QLatin1String("delete"))
+        return DeleteScript(body);
+    if (verb == QLatin1String("rename"))
+        return RenameScript(body);
     if (verb == QLatin1String("stop-all-scripts")) {
         StopAllScripts();
         return VerbResult::Done;

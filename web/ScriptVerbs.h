@@ -1,6 +1,7 @@
 #pragma once
-// The web command verbs that drive the script engines: "script" (start a
-// script file on the system engine) and "stop-all-scripts".
+// The web command verbs for scripts: "script" (start a script file on the
+// system engine), "stop-all-scripts", and "rename" and "delete" of script
+// files. Every name is a bare name inside the scripts folder.
 
 #include <QJsonObject>
 #include <QString>

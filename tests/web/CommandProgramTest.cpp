@@ -249,3 +249,39 @@ TEST_F(CommandProgram, ScriptVerbsStartAndStopTheSystemEngine) {
         idle = SystemScript(config()) == "Idle";
     EXPECT_TRUE(idle);
 }
+
+// "rename" and "delete" act on script files inside the scripts folder only:
+// a name that is not a bare name touches nothing, a rename onto an
+// existing script leaves both files as they were.
+TEST_F(CommandProgram, ScriptFilesAreRenamedAndDeletedInsideTheirFolderOnly) {
+    const QString dir = program->Home() + "/Script/";
+    ASSERT_TRUE(Put(dir + "one.TXT", "trigger 1\n") && Put(dir + "two.TXT", "trigger 2\n"));
+    struct Case {
+        const char* body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"({"verb":"delete","scriptPick":"../outside"})", "Invalid file name"},
+        {R"({"verb":"delete","scriptPick":""})", "Invalid file name"},
+        {R"({"verb":"rename","scriptPick":"one","scriptNext":"../moved"})", "Invalid file name"},
+        {R"({"verb":"rename","scriptPick":"../outside","scriptNext":"inside"})",
+         "Invalid file name"},
+        {R"({"verb":"rename","scriptPick":"one","scriptNext":"two"})", "Command success"},
+        {R"({"verb":"delete","scriptPick":"missing"})", "Command success"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Command(Port(), c.body).body, c.text) << c.body;
+    EXPECT_TRUE(QFile::exists(program->Home() + "/outside.TXT"));
+    EXPECT_FALSE(QFile::exists(program->Home() + "/moved.TXT"));
+    EXPECT_FALSE(QFile::exists(dir + "inside.TXT"));
+    EXPECT_TRUE(QFile::exists(dir + "one.TXT"));
+    QFile two(dir + "two.TXT");
+    ASSERT_TRUE(two.open(QIODevice::ReadOnly));
+    EXPECT_EQ(two.readAll(), "trigger 2\n");
+
+    EXPECT_EQ(Command(Port(), R"({"verb":"rename","scriptPick":"one","scriptNext":"three"})").body,
+              "Command success");
+    EXPECT_FALSE(QFile::exists(dir + "one.TXT"));
+    EXPECT_TRUE(QFile::exists(dir + "three.TXT"));
+    EXPECT_EQ(Command(Port(), R"({"verb":"delete","scriptPick":"three"})").body, "Command success");
+    EXPECT_FALSE(QFile::exists(dir + "three.TXT"));
+}
