@@ -9,6 +9,7 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "platform/MainHub.h"
+#include "ui/RowTable.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenSetup.h"
 
@@ -41,19 +42,11 @@ tabScreenSetup::tabScreenSetup(QWidget* parent) : QWidget(parent) {
 
     const QStringList columns{"Screen", "Name",   "Audio Output", "Left", "Top",
                               "Width",  "Height", "Color",        "Wipe"};
-    ScreenList = new QTableWidget(0, static_cast<int>(columns.size()), this);
-    ScreenList->setObjectName(QStringLiteral("ScreenList"));
-    ScreenList->setHorizontalHeaderLabels(columns);
-    ScreenList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ScreenList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ScreenList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ScreenList->setWordWrap(false);
-    ScreenList->verticalHeader()->hide();
+    ScreenList = MakeRowTable("ScreenList", columns, this);
     // Nine columns of at least 120 pixels would not fit a 1024-pixel console
     // without a scroll bar hiding the last ones: every column takes what its
     // header and cells need, and the name takes the rest.
     QHeaderView* header = ScreenList->horizontalHeader();
-    header->setHighlightSections(false);
     header->setMinimumSectionSize(kNumberMinimum);
     for (int c = 0; c < static_cast<int>(columns.size()); ++c)
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
