@@ -22,7 +22,7 @@ bool StartOn(int screen, const QString& path, const QString& name) {
     if (screen == 0) {
         if (ScriptThread* system = app::scriptThread)
             started = system->StartFromFile(path, name, false);
-    } else if (const StationRef station = app::StationAt(screen - 1)) {
+    } else if (const StationRef station = app::StationOfScreen(screen)) {
         station->WithScriptEngine(
             [&](ScriptThread* engine) { started = engine->StartFromFile(path, name, false); });
     }
@@ -43,7 +43,7 @@ CommandResult Script(TaskEngine& engine) {
         const QByteArray screenText = engine.Arg(2);
         if (!TaskEngine::ReadInt(screenText, screen))
             return CommandResult::Error("Malformed script screen " + screenText);
-        if (!app::StationAt(screen - 1))
+        if (!app::StationOfScreen(screen))
             return CommandResult::Error("Invalid script screen " + QByteArray::number(screen));
     }
     const QString scriptName = QString::fromUtf8(name);

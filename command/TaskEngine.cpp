@@ -58,7 +58,7 @@ bool TaskEngine::Dispatch() {
             return false;
         // The screen's station as the table stands now, held for the whole
         // command: a screen deleted meanwhile is stopped, never freed, under it.
-        m_station = app::StationAt(m_screen - 1);
+        m_station = app::StationOfScreen(m_screen);
         if (!m_station) {
             SendReply("[ERR] Invalid screen number %d", m_screen);
             return true;

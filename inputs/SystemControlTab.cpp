@@ -11,6 +11,7 @@
 #include "inputs/LocalDialog.h"
 #include "inputs/MidiTimecode.h"
 #include "script/ScriptThread.h"
+#include "ui/RowTable.h"
 
 using triggers::TriggerTable;
 
@@ -18,16 +19,8 @@ namespace {
 // A read-only table of whole rows, one current at a time; the last column
 // takes the width the others leave.
 QTableWidget* MakeTable(const char* name, const QStringList& columns, QWidget* parent) {
-    auto* table = new QTableWidget(0, static_cast<int>(columns.size()), parent);
-    table->setObjectName(QLatin1String(name));
-    table->setHorizontalHeaderLabels(columns);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setWordWrap(false);
-    table->verticalHeader()->hide();
+    QTableWidget* table = MakeRowTable(name, columns, parent);
     QHeaderView* header = table->horizontalHeader();
-    header->setHighlightSections(false);
     for (int c = 0; c + 1 < columns.size(); ++c)
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setStretchLastSection(true);

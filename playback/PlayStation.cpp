@@ -129,6 +129,7 @@ void PlayStation::Renumber(int index) {
         ++m_syncJoins;
         m_index.store(index);
     }
+    Post(stationmsg::GroupDropped);
     WithFader([index](FaderThread* fader) { fader->SetScreenNumber(index + 1); });
     WithScriptEngine([index](ScriptThread* engine) { engine->SetScreenNumber(index + 1); });
 }

@@ -33,6 +33,7 @@ constexpr uint32_t Resize = 0x80CA;
 constexpr uint32_t LeaveKiosk = 0x80CB;
 constexpr uint32_t CrossFadeDone = 0x80CC;
 constexpr uint32_t Wipe = 0x80CD;  // wParam 0: wipe colour; 1: lParam = rgba
+constexpr uint32_t GroupDropped = 0x80D0;  // the station left its group from outside (renumbered)
 constexpr uint32_t Play = 0x812D;
 constexpr uint32_t FadeTo = 0x812E;  // wParam step, lParam delay
 constexpr uint32_t Stop = 0x812F;
@@ -200,6 +201,9 @@ class PlayStation : public SystemThread {
     void OnClose();
     void OnFadeRequest(const ThreadMessage& message);
     void StartPendingFade();
+    // A file held at its start for a group the station no longer belongs to
+    // goes ahead alone.
+    void ReleaseHeldStart();
     // A request that would start something, while the station closes.
     bool RefusedWhileClosing(const ThreadMessage& message);
     void Launch(int slot, int mode);

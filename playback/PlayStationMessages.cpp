@@ -111,6 +111,9 @@ bool PlayStation::HandleRequest(const ThreadMessage& m) {
         case sm::Volume:
             Active()->SetVolume(static_cast<uint32_t>(m.wParam));
             return true;
+        case sm::GroupDropped:
+            ReleaseHeldStart();
+            return true;
         case sm::Queue:
             OnQueueRequest();
             return true;
@@ -131,6 +134,14 @@ void ReleaseFreedMemory() {
 }
 }  // namespace
 
+// A group member waits at its start (or at its loop's start) until the
+// group releases it. A station whose group was taken away from outside (a
+// renumbering empties every group) would wait for ever: it plays on alone.
+void PlayStation::ReleaseHeldStart() {
+    if (m_syncGroup.load() == 0 && Active()->State() == player::Ready)
+        Active()->Restart(0);
+}
+
 bool PlayStation::HandleReport(const ThreadMessage& m) {
     const int slot = static_cast<int>(m.wParam & 1);
     switch (m.message) {
@@ -140,6 +151,8 @@ bool PlayStation::HandleReport(const ThreadMessage& m) {
         case player::msg::ReadyReport:
             if (const int group = m_syncGroup.load(); group != 0)
                 SyncCheck(group, true);
+            else if (slot == m_activeSlot)
+                ReleaseHeldStart();
             return true;
         case player::msg::EndedReport:
             OnPlayerEnded(slot);

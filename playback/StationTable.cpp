@@ -35,6 +35,10 @@ StationRef StationAt(int index) {
     return (*table)[static_cast<size_t>(index)];
 }
 
+StationRef StationOfScreen(int screen) {
+    return screen >= 1 ? StationAt(screen - 1) : nullptr;
+}
+
 int StationCount() {
     return static_cast<int>(Stations()->size());
 }

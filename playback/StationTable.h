@@ -25,6 +25,9 @@ std::shared_ptr<const StationList> Stations();
 // Any thread: the station at 0-based `index`, or null (out of range, or a
 // screen that has no station).
 StationRef StationAt(int index);
+// Any thread: the station of 1-based screen number `screen` (any int, the
+// command language's numbers included), or null.
+StationRef StationOfScreen(int screen);
 int StationCount();
 
 // A reference that owns `station`: when the last reference goes, the

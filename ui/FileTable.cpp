@@ -20,6 +20,7 @@
 #include "playback/PlayStation.h"
 #include "playback/StationTable.h"
 #include "script/ScriptFiles.h"
+#include "ui/RowTable.h"
 
 namespace {
 struct KindText {
@@ -112,16 +113,8 @@ double Linear(double c) {
 }  // namespace
 
 QTableWidget* MakeFileTable(const char* objectName, const QStringList& columns, QWidget* parent) {
-    auto* table = new QTableWidget(0, static_cast<int>(columns.size()), parent);
-    table->setObjectName(QLatin1String(objectName));
-    table->setHorizontalHeaderLabels(columns);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setWordWrap(false);
-    table->verticalHeader()->hide();
+    QTableWidget* table = MakeRowTable(objectName, columns, parent);
     QHeaderView* header = table->horizontalHeader();
-    header->setHighlightSections(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < columns.size(); ++c)
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
@@ -142,8 +135,8 @@ QList<MediaFileEntry> ListMediaFolder(const QString& folder, const QStringList& 
               [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
     QList<MediaFileEntry> entries;
     for (const QFileInfo& f : files)
-        entries.append({withSuffix ? f.fileName() : f.completeBaseName(), f.size(),
-                        f.lastModified().toUTC()});
+        entries.append(
+            {withSuffix ? f.fileName() : f.completeBaseName(), f.size(), f.lastModified().toUTC()});
     return entries;
 }
 

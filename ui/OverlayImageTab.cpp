@@ -203,12 +203,11 @@ void tabOverlayImage::PickSolidColor() {
 
 void tabOverlayImage::Fade(int mode) {
     const StationRef s = ui::CurrentStation();
-    FaderThread* fader = s ? s->Fader() : nullptr;
-    if (!fader)
+    if (!s)
         return;
     const int step = FaderThread::ClampStep(FadeStep->value());
     const uint32_t delay = FaderThread::ClampDelay(static_cast<uint32_t>(FadeDelay->value()));
-    fader->StartColorFade(m_solid, step, delay, mode);
+    s->WithFader([&](FaderThread* fader) { fader->StartColorFade(m_solid, step, delay, mode); });
 }
 
 void tabOverlayImage::LoadTabSettings(QSettings& s) {

@@ -9,10 +9,13 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "platform/MainHub.h"
+#include "ui/RowTable.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenSetup.h"
 
 namespace {
+constexpr int kNumberMinimum = 64;
+
 QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
@@ -39,19 +42,16 @@ tabScreenSetup::tabScreenSetup(QWidget* parent) : QWidget(parent) {
 
     const QStringList columns{"Screen", "Name",   "Audio Output", "Left", "Top",
                               "Width",  "Height", "Color",        "Wipe"};
-    ScreenList = new QTableWidget(0, static_cast<int>(columns.size()), this);
-    ScreenList->setObjectName(QStringLiteral("ScreenList"));
-    ScreenList->setHorizontalHeaderLabels(columns);
-    ScreenList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ScreenList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ScreenList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ScreenList->setWordWrap(false);
-    ScreenList->verticalHeader()->hide();
+    ScreenList = MakeRowTable("ScreenList", columns, this);
+    // Nine columns of at least 120 pixels would not fit a 1024-pixel console
+    // without a scroll bar hiding the last ones: every column takes what its
+    // header and cells need, and the name takes the rest.
     QHeaderView* header = ScreenList->horizontalHeader();
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(120);
+    header->setMinimumSectionSize(kNumberMinimum);
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c)
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
-    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    ScreenList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(ScreenList, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { ModifyScreen(row); });
 

@@ -23,8 +23,8 @@
 #include "app/Settings.h"
 #include "platform/Log.h"
 #include "ui/CodeEditor.h"
-#include "ui/PickDialog.h"
 #include "ui/FileTable.h"
+#include "ui/PickDialog.h"
 #include "ui/ScriptHighlighter.h"
 
 namespace {
@@ -110,22 +110,11 @@ QWidget* tabScriptEditor::BuildEditorColumn() {
 
 QWidget* tabScriptEditor::BuildListColumn() {
     auto* column = new QWidget(this);
-    ScriptList = new QTableWidget(0, 3, column);
-    ScriptList->setObjectName(QStringLiteral("ScriptList"));
-    ScriptList->setHorizontalHeaderLabels({QStringLiteral("Script Name"),
-                                           QStringLiteral("Script Size"),
-                                           QStringLiteral("Script Timestamp")});
-    ScriptList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ScriptList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ScriptList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ScriptList->setWordWrap(false);
-    ScriptList->verticalHeader()->hide();
-    QHeaderView* header = ScriptList->horizontalHeader();
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(kMinimumSection);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    ScriptList = MakeFileTable("ScriptList",
+                               {QStringLiteral("Script Name"), QStringLiteral("Script Size"),
+                                QStringLiteral("Script Timestamp")},
+                               column);
+    ScriptList->horizontalHeader()->setMinimumSectionSize(kMinimumSection);
     connect(ScriptList, &QTableWidget::cellDoubleClicked, this, &tabScriptEditor::OnDoubleClick);
     FitListWidth();
 

@@ -159,6 +159,8 @@ TEST_F(EngineTest, ScreenCommandsNeedAScreenInRange) {
         {"stop screen=3", "[ERR] Invalid screen number 3"},
         {"stop screen=-2", "[ERR] Invalid screen number -2"},
         {"stop screen=99999999999", "[ERR] Invalid screen number 2147483647"},
+        {"stop screen=-2147483648", "[ERR] Invalid screen number -2147483648"},
+        {"script show -2147483648", "[ERR] Invalid script screen -2147483648"},
         {"stop screen=2", "[ERR] Invalid screen number 2"},  // counted, but no station
         {"STOP SCREEN=1", "[ERR] Invalid screen number 1"},
         {"script show", "[ERR] Invalid script name {show}"},  // global: no screen needed

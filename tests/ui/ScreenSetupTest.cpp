@@ -40,6 +40,21 @@ ScreenRecord Small(const QString& name, int slot) {
 bool Playing(const StationRef& s) {
     return s && s->Status().isPlaying;
 }
+
+// The station's looping file comes round to its start and plays on.
+bool LoopsOn(const StationRef& s) {
+    player::Time last = s->Status().position;
+    bool wrapped = false;
+    WaitUntil(
+        [&] {
+            const StationStatus now = s->Status();
+            wrapped = wrapped || now.position < last;
+            last = now.position;
+            return wrapped && now.isPlaying && now.position > 0;
+        },
+        8000);
+    return wrapped && Playing(s);
+}
 }  // namespace
 
 class ScreenSetup : public UiTest {
@@ -60,7 +75,7 @@ class ScreenSetup : public UiTest {
         window->FillScreenChoice();
     }
     void PlayAll(int group = 0) {
-        clip = clips::Ensure(clips::Blue3s());
+        clip = clips::Ensure(clips::Green1s());
         ASSERT_FALSE(clip.isEmpty());
         for (const StationRef& s : *app::Stations()) s->Play(clip, 0, 0, 100, true, group);
         for (const StationRef& s : *app::Stations())
@@ -169,6 +184,10 @@ TEST_F(ScreenSetup, DeletingTheFirstOfThreeRenumbersTheOthersWhichPlayOn) {
         EXPECT_TRUE(Playing(s)) << "screen " << i + 1;
     }
     for (int g = 0; g <= 32; ++g) EXPECT_EQ(PlayStation::SyncMembers(g), 0u) << g;
+    // Out of their group, the looping members no longer wait for each other
+    // at the loop's end: each comes round and plays on alone.
+    EXPECT_TRUE(LoopsOn(second));
+    EXPECT_TRUE(LoopsOn(third));
     EXPECT_EQ(Column(0), QStringList({"1", "2"}));
     EXPECT_EQ(Column(1), QStringList({"S2", "S3"}));
     EXPECT_EQ(IniNames(), QStringList({"S2", "S3"}));

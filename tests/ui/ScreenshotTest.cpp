@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -21,6 +22,7 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "platform/MainHub.h"
+#include "ui/ScreenDialog.h"
 
 namespace {
 constexpr const char* kChildVariable = "QUILVANE_SCREENSHOT_OUT";
@@ -41,6 +43,17 @@ void TakePicture(const QString& out) {
     app::productName = app::internalName = "Quilvane";
     app::productVersion = "1.0.0.0";
     app::EditConfig([&](AppSettings& c) { c.scriptPath = c.videoPath = c.imagePath = dir.path(); });
+    app::scriptExtensions = {"TXT"};
+    app::videoExtensions = {"MP4"};
+    app::imageExtensions = {"PNG"};
+    // Names for the file tables (listed, never played).
+    for (const char* name : {"Lobby Loop.mp4", "Intro.mp4", "Logo.png", "Opening.TXT"})
+        QFile(dir.path() + "/" + name).open(QIODevice::WriteOnly);
+    app::audioDevices = {{"System Default", ""}, {"Lobby Speakers", "lobby"}};
+    app::screens[0].audio = "lobby";
+    app::screens[1].left = 1920;
+    app::screens[0].width = app::screens[1].width = 1920;
+    app::screens[0].height = app::screens[1].height = 1080;
     app::screens[0].name = "Lobby Wall";
     app::screens[1].name = "Stage Left";
     app::screenCount = 2;
@@ -57,6 +70,28 @@ void TakePicture(const QString& out) {
     QImage picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     QDir().mkpath(QFileInfo(out).path());
     ASSERT_TRUE(picture.save(out));
+    // Each tab in turn, as the operator sees it.
+    auto* tabs = window.findChild<QTabWidget*>("TabWidget");
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QElapsedTimer shown;
+        shown.start();
+        WaitUntil([&] { return shown.elapsed() > 200; });
+        EXPECT_EQ(window.size(), QSize(1024, 687)) << tabs->widget(i)->objectName().toStdString();
+        const QString file =
+            QFileInfo(out).path() + "/console-" + tabs->widget(i)->objectName() + ".png";
+        ASSERT_TRUE(window.grab().save(file));
+    }
+    // A screen's dialog as a double-click opens it.
+    {
+        ScreenDialog screen(QStringLiteral("Modify Video Screen"), &app::screens[1], &window);
+        screen.show();
+        QElapsedTimer shown;
+        shown.start();
+        WaitUntil([&] { return shown.elapsed() > 200; });
+        ASSERT_TRUE(screen.grab().save(QFileInfo(out).path() + "/screen-dialog.png"));
+    }
     // The configuration dialog over it, for a look at its layout.
     ConfigDialog dialog(&window);
     dialog.show();

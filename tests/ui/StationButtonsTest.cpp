@@ -3,7 +3,7 @@
 
 #include <QPushButton>
 
-#include "UiFixture.h"
+#include "TabFixture.h"
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "platform/AudioDevices.h"
@@ -13,45 +13,19 @@
 #include "playback/ImageWindow.h"
 #include "playback/PlayStation.h"
 #include "playback/StationTable.h"
-#include "support/MediaClips.h"
 #include "script/ScriptThread.h"
+#include "support/MediaClips.h"
 
-class StationButtons : public UiTest {
+class StationButtons : public TabTest {
   protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(InitMediaFramework()); }
     void TearDown() override {
         if (systemEngine) {
             app::scriptThread = nullptr;
             systemEngine->Stop(5000);
             SystemThread::Dispose(systemEngine);
         }
-        for (PlayStation* s : stations) s->Stop(10000, msg::Close);
-        app::TakeAllStations();
-        stations.clear();
-        UiTest::TearDown();
+        TabTest::TearDown();
     }
-    PlayStation* AddStation() {
-        const int index = static_cast<int>(stations.size());
-        ScreenRecord r{QStringLiteral("Screen %1").arg(index + 1),
-                       "",
-                       QColor(0, 0, 0),
-                       true,
-                       index * 160,
-                       0,
-                       160,
-                       120};
-        StationRef ref = app::AdoptStation(new PlayStation(r.name, index));
-        PlayStation* s = ref.get();
-        EXPECT_TRUE(s->Start());
-        s->ApplyScreen(r);
-        app::screens[index] = r;
-        app::AppendStation(std::move(ref));
-        app::screenCount = index + 1;
-        stations.push_back(s);
-        EXPECT_TRUE(WaitUntil([s] { return s->Surface()->Geometry().width() == 160; }));
-        return s;
-    }
-    void Click(const char* name) { window->findChild<QPushButton*>(name)->click(); }
     // The system engine ("Script", 0), started on first use.
     ScriptThread* SystemEngine() {
         if (!systemEngine) {
@@ -69,7 +43,6 @@ class StationButtons : public UiTest {
         else
             f(SystemEngine());
     }
-    std::vector<PlayStation*> stations;
     ScriptThread* systemEngine = nullptr;
 };
 
