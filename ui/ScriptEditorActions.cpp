@@ -7,7 +7,6 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QTextCursor>
 
 #include "app/Globals.h"
@@ -18,13 +17,12 @@
 #include "script/ScriptThread.h"
 #include "ui/CodeEditor.h"
 #include "ui/DialogStyle.h"
+#include "ui/FileTable.h"
 #include "ui/PickDialog.h"
 #include "ui/ScriptEditorTab.h"
-#include "ui/FileTable.h"
 #include "ui/ScriptNames.h"
 
 namespace {
-const QString kEditorScriptName = QStringLiteral("*ScriptEditor*");
 constexpr int kRenameWidth = 360;
 
 QString ScriptFolder() {
@@ -45,21 +43,6 @@ bool AskYes(QWidget* parent, const QString& title, const QString& text, QMessage
                           parent) == QMessageBox::Yes;
 }
 
-// Writes `text` to `path` whole or not at all: a temporary file in the same
-// folder is renamed over the old file only once everything is written.
-bool WriteWhole(const QString& path, const QByteArray& text, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.write(text) != text.size() || !file.commit()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
 }  // namespace
 
 bool tabScriptEditor::ConfirmDiscard(const QString& what) {
@@ -94,7 +77,7 @@ void tabScriptEditor::SaveScript() {
         return;
     const QString text = split.lines.join(QLatin1Char('\n'));
     QString error;
-    if (folder.isEmpty() || !WriteWhole(path, text.toUtf8(), error)) {
+    if (folder.isEmpty() || !WriteFileWhole(path, text.toUtf8(), error)) {
         Warn(this, QStringLiteral("Save Script Error"),
              QStringLiteral("Save Error: %1\n\n%2").arg(error, path));
         return;
@@ -113,11 +96,8 @@ void tabScriptEditor::TestScript() {
         Inform(this, "Empty Script Editor", "The script editor is empty!");
         return;
     }
-    ScriptLines split = SplitScriptLines(text, false);
-    if (split.lines.size() > split.count)
-        split.lines.removeLast();  // the final break adds no line to run
     ScriptThread* system = app::scriptThread.load();
-    if (!system || !system->StartFromLines(split.lines, kEditorScriptName, true))
+    if (!system || !system->StartFromLines(ScriptTestLines(text), kEditorScriptName, true))
         Warn(this, QStringLiteral("Test Script Error"),
              QStringLiteral("The system script engine is not running."));
 }

@@ -1,6 +1,7 @@
 #include "ui/ScriptNames.h"
 
 #include <QRegularExpression>
+#include <QSaveFile>
 
 QString SanitizeScriptName(const QString& name) {
     static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*]"));
@@ -41,4 +42,25 @@ ScriptLines SplitScriptLines(const QString& text, bool compact) {
     if (!lastEmpty)
         out.lines << QString();
     return out;
+}
+
+QStringList ScriptTestLines(const QString& text) {
+    ScriptLines split = SplitScriptLines(text, false);
+    if (split.lines.size() > split.count)
+        split.lines.removeLast();  // the final break adds no line to run
+    return split.lines;
+}
+
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString& error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }
