@@ -1,6 +1,8 @@
 #pragma once
-// The console's requests to every play station, in index order. Main thread
-// (the station table changes only on the main thread and at shutdown).
+// Requests to every play station, in index order, shared by the console and
+// the web remote. Any thread: each takes the station table as last
+// published and uses only the stations' own any-thread operations, so a
+// screen deleted meanwhile is not freed under it.
 
 #include <cstdint>
 

@@ -8,6 +8,7 @@
 #include "playback/PlayStation.h"
 #include "playback/StationTable.h"
 #include "ui/MainCalls.h"
+#include "ui/StationRequests.h"
 #include "web/CommandValues.h"
 #include "web/ScreenVerbs.h"
 #include "web/ScriptVerbs.h"
@@ -15,26 +16,7 @@
 
 namespace web {
 namespace {
-// Verbs of the web remote that this build does not carry yet: they are
-// answered as such rather than as unknown.
-bool NotYetCarried(const QString& verb) {
-    static const QSet<QString> verbs = {"clear-all-overlays",
-                                        "stop-all-scripts",
-                                        "save",
-                                        "test",
-                                        "script",
-                                        "rename",
-                                        "delete",
-                                        "wipe",
-                                        "image",
-                                        "clear",
-                                        "solid",
-                                        "fadeout",
-                                        "fadein",
-                                        "text",
-                                        "empty"};
-    return verbs.contains(verb);
-}
+const CommandAnswer kUnknownVerb{400, "Invalid server command received"};
 
 // The trigger and screen verbs belong to the main window's tables.
 bool IsConfigVerb(const QString& verb) {
@@ -46,19 +28,19 @@ bool IsConfigVerb(const QString& verb) {
 
 // Hands the body as it came to the main window and waits for what it did;
 // a refusal keeps the table's own reason.
-void RunConfigVerb(const httplib::Request& request, httplib::Response& response) {
-    const std::optional<ConfigVerbResult> result =
-        mainwindow::ModifyConfig(QByteArray::fromStdString(request.body));
+CommandAnswer RunConfigVerb(const QByteArray& body) {
+    const std::optional<ConfigVerbResult> result = mainwindow::ModifyConfig(body);
     if (!result)
-        return AnswerText(response, 503, "Server shutting down");
+        return {503, "Server shutting down"};
     switch (result->kind) {
         case ConfigVerbResult::Kind::Done:
             break;
         case ConfigVerbResult::Kind::Refused:
-            return AnswerText(response, 400, result->text.toStdString());
+            return {400, result->text.toStdString()};
         case ConfigVerbResult::Kind::Unknown:
-            return AnswerText(response, 400, "Invalid server command received");
+            return kUnknownVerb;
     }
+    return {};
 }
 
 // "application/json", in any case, with or without parameters.
@@ -67,52 +49,56 @@ bool DeclaredJson(const httplib::Request& request) {
     return type.section(';', 0, 0).trimmed().compare("application/json", Qt::CaseInsensitive) == 0;
 }
 
-void StopAllScreens() {
-    const std::shared_ptr<const StationList> stations = app::Stations();
-    for (const StationRef& station : *stations)
-        if (station)
-            station->Stop();  // also leaves the sync group
-}
-
 // The answer of a verb that ran: success stays as preset.
-void AnswerVerb(VerbResult result, httplib::Response& response) {
+CommandAnswer AnswerVerb(VerbResult result) {
     switch (result) {
         case VerbResult::Done:
             break;
         case VerbResult::BadName:
-            return AnswerText(response, 400, "Invalid file name");
+            return {400, "Invalid file name"};
+        case VerbResult::BadColor:
+            return {400, "Invalid color"};
+        case VerbResult::SaveFailed:
+            return {400, "Unable to save script file"};
         case VerbResult::Unknown:
-            return AnswerText(response, 400, "Invalid server command received");
+            return kUnknownVerb;
     }
+    return {};
 }
 
-void RunOnScreen(const QString& verb, const QJsonObject& body, httplib::Response& response) {
+CommandAnswer RunOnScreen(const QString& verb, const QJsonObject& body) {
     // Held for the whole request: a screen deleted meanwhile is not freed under it.
     const StationRef station = app::StationAt(ReadInt(body, "screen", 0));
     if (!station)
-        return AnswerText(response, 503, "Invalid server configuration");
-    AnswerVerb(RunScreenVerb(verb, body, *station), response);
+        return {503, "Invalid server configuration"};
+    return AnswerVerb(RunScreenVerb(verb, body, *station));
 }
 }  // namespace
+
+CommandAnswer RunCommand(const QByteArray& raw) {
+    const QJsonObject body = QJsonDocument::fromJson(raw).object();
+    const QString verb = ReadString(body, "verb");
+    if (IsConfigVerb(verb))
+        return RunConfigVerb(raw);
+    if (verb == QLatin1String("stop-all-screens")) {
+        StopAllStations();  // each also leaves its sync group
+        return {};
+    }
+    if (verb == QLatin1String("clear-all-overlays")) {
+        ClearAllStationOverlays();
+        return {};
+    }
+    if (const VerbResult result = RunScriptVerb(verb, body); result != VerbResult::Unknown)
+        return AnswerVerb(result);
+    return RunOnScreen(verb, body);
+}
 
 void ServeCommand(const httplib::Request& request, httplib::Response& response) {
     if (!Admitted(request, response))
         return;
     if (!DeclaredJson(request))
         return AnswerText(response, 415, "Unsupported content type");
-    // A body that is not a JSON object counts as an empty one, whose verb is empty.
-    const QJsonObject body =
-        QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-    const QString verb = ReadString(body, "verb");
-    AnswerText(response, 200, "Command success");
-    if (IsConfigVerb(verb))
-        return RunConfigVerb(request, response);
-    if (verb == "stop-all-screens")
-        return StopAllScreens();
-    if (const VerbResult result = RunScriptVerb(verb, body); result != VerbResult::Unknown)
-        return AnswerVerb(result, response);
-    if (NotYetCarried(verb))
-        return AnswerText(response, 501, "Not implemented");
-    RunOnScreen(verb, body, response);
+    const CommandAnswer answer = RunCommand(QByteArray::fromStdString(request.body));
+    AnswerText(response, answer.status, answer.text);
 }
 }  // namespace web

@@ -11,12 +11,25 @@
 // another site cannot send that type without asking first, and nothing here
 // answers such a question.
 
+#include <QByteArray>
+#include <string>
+
 namespace httplib {
 struct Request;
 struct Response;
 }  // namespace httplib
 
 namespace web {
-// Any worker.
+// The status and text/plain answer of one command.
+struct CommandAnswer {
+    int status = 200;
+    std::string text = "Command success";
+};
+
+// Any worker: carries out the command of `body` (a body that is not a JSON
+// object counts as an empty one, whose verb is empty) and says how it went.
+CommandAnswer RunCommand(const QByteArray& body);
+
+// Any worker: the route, after the access check and the content type.
 void ServeCommand(const httplib::Request& request, httplib::Response& response);
 }  // namespace web

@@ -21,8 +21,18 @@ bool ReadBool(const QJsonObject& body, const char* key, bool fallback) {
     return value.isBool() ? value.toBool() : fallback;
 }
 
+double ReadDouble(const QJsonObject& body, const char* key, double fallback) {
+    const QJsonValue value = body.value(QLatin1String(key));
+    return value.isDouble() ? value.toDouble() : fallback;
+}
+
 QString ReadString(const QJsonObject& body, const char* key) {
     return body.value(QLatin1String(key)).toString();
+}
+
+QColor ReadColor(const QJsonObject& body, const char* key) {
+    const QString name = ReadString(body, key);
+    return name.isEmpty() ? QColor() : QColor::fromString(name);
 }
 
 player::Time ReadTime(const QJsonObject& body, const char* prefix) {

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "playback/PlayStation.h"
 #include "web/CommandValues.h"
+#include "web/OverlayVerbs.h"
 #include "web/WebNames.h"
 
 namespace web {
@@ -106,6 +107,6 @@ const QHash<QString, Verb>& Verbs() {
 
 VerbResult RunScreenVerb(const QString& verb, const QJsonObject& body, PlayStation& station) {
     const auto it = Verbs().constFind(verb);
-    return it == Verbs().constEnd() ? VerbResult::Unknown : (*it)(body, station);
+    return it == Verbs().constEnd() ? RunOverlayVerb(verb, body, station) : (*it)(body, station);
 }
 }  // namespace web

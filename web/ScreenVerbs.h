@@ -1,7 +1,7 @@
 #pragma once
 // The web command verbs that act on one screen's station: what it plays
-// ("video", "stop", "toggle", "restart", "volume") and where it is
-// ("reverse", "forward", "seek").
+// ("video", "stop", "toggle", "restart", "volume"), where it is ("reverse",
+// "forward", "seek"), and its overlay (web/OverlayVerbs.h).
 
 #include <QJsonObject>
 #include <QString>
@@ -10,9 +10,11 @@ class PlayStation;
 
 namespace web {
 enum class VerbResult {
-    Done,     // acted (or, as some verbs do, chose to do nothing)
-    BadName,  // a file name that is not a bare name: nothing was touched
-    Unknown,  // no such verb
+    Done,        // acted (or, as some verbs do, chose to do nothing)
+    BadName,     // a file name that is not a bare name: nothing was touched
+    BadColor,    // a colour member that is no colour: nothing was touched
+    SaveFailed,  // a script file could not be written: the old one is as it was
+    Unknown,     // no such verb
 };
 
 // Any worker: runs `verb` on `station`.

@@ -5,8 +5,10 @@
 
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "platform/Log.h"
 #include "script/ScriptFiles.h"
 #include "script/ScriptThread.h"
+#include "ui/ScriptNames.h"
 #include "web/CommandValues.h"
 #include "web/WebNames.h"
 
@@ -25,6 +27,34 @@ VerbResult StartScript(const QJsonObject& body) {
     if (ScriptThread* system = app::scriptThread.load()) {
         const QString path = ScriptFilePath(app::Config()->scriptPath, name);
         system->StartFromFile(QDir::toNativeSeparators(path), name, false);
+    }
+    return VerbResult::Done;
+}
+
+// "test": the lines of "data", uncompacted as the editor's Test hands them
+// over, run on the system engine under the editor's script name.
+VerbResult TestScript(const QJsonObject& body) {
+    if (ScriptThread* system = app::scriptThread.load())
+        system->StartFromLines(ScriptTestLines(ReadString(body, "data")), kEditorScriptName, false);
+    return VerbResult::Done;
+}
+
+// "save": "data" compacted as the editor's Save does, written as UTF-8
+// without a byte-order mark with CR LF line ends to the script file of
+// "name", whole or not at all.
+VerbResult SaveScript(const QJsonObject& body) {
+    const QString name = ReadString(body, "name");
+    if (!IsBareName(name))
+        return VerbResult::BadName;
+    const QString folder = app::Config()->scriptPath;
+    if (folder.isEmpty())
+        return VerbResult::SaveFailed;
+    const QString text = SplitScriptLines(ReadString(body, "data"), true).lines.join("\r\n");
+    const QString path = ScriptFilePath(folder, name);
+    QString error;
+    if (!WriteFileWhole(path, text.toUtf8(), error)) {
+        SystemLog(QtWarningMsg, "Unable to save script file %1: %2", path, error);
+        return VerbResult::SaveFailed;
     }
     return VerbResult::Done;
 }
@@ -58,6 +88,10 @@ VerbResult RenameScript(const QJsonObject& body) {
 VerbResult RunScriptVerb(const QString& verb, const QJsonObject& body) {
     if (verb == QLatin1String("script"))
         return StartScript(body);
+    if (verb == QLatin1String("save"))
+        return SaveScript(body);
+    if (verb == QLatin1String("test"))
+        return TestScript(body);
     if (verb == QLatin1String("delete"))
         return DeleteScript(body);
     if (verb == QLatin1String("rename"))

@@ -1,7 +1,8 @@
 #pragma once
 // The web command verbs for scripts: "script" (start a script file on the
-// system engine), "stop-all-scripts", and "rename" and "delete" of script
-// files. Every name is a bare name inside the scripts folder.
+// system engine), "test" (start the lines of a text on it),
+// "stop-all-scripts", and "save", "rename" and "delete" of script files.
+// Every name is a bare name inside the scripts folder.
 
 #include <QJsonObject>
 #include <QString>

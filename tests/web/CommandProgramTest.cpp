@@ -138,7 +138,14 @@ TEST_F(CommandProgram, EveryRequestGetsItsAnswer) {
         {R"({"screen":0})", 400, "Invalid server command received"},
         {"this is not JSON", 400, "Invalid server command received"},
         {R"(["verb","stop"])", 400, "Invalid server command received"},
-        {R"({"verb":"save","name":"x"})", 501, "Not implemented"},
+        {R"({"verb":"save","name":"x"})", 200, "Command success"},
+        {R"({"verb":"save","name":"../x"})", 400, "Invalid file name"},
+        {R"({"verb":"test"})", 200, "Command success"},
+        {R"({"verb":"clear-all-overlays","screen":9})", 200, "Command success"},
+        {R"({"verb":"empty","screen":0})", 200, "Command success"},
+        {R"({"verb":"clear","screen":1})", 503, "Invalid server configuration"},
+        {R"({"verb":"solid","imageColor":"red","screen":0})", 200, "Command success"},
+        {R"({"verb":"solid","screen":0})", 400, "Invalid color"},
     };
     for (const Case& c : cases) {
         const HttpAnswer answer = Command(Port(), c.body);
