@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "app/Settings.h"
+#include "web/BucketRoute.h"
 #include "web/CommandRoute.h"
 #include "web/StateRoutes.h"
 #include "web/WebPages.h"
@@ -95,7 +96,7 @@ void RegisterRoutes(httplib::Server& server) {
     Resource(server, "/dialog.js");
     server.Get(ExactPath("/status"), ServeStatus);
     server.Get(ExactPath("/config"), ServeConfig);
-    server.Get(ExactPath("/bucket"), NotImplemented);
+    server.Get(ExactPath("/bucket"), ServeBucket);
     Resource(server, "/upload");
     Resource(server, "/VideoControl");
     Resource(server, "/OverlayImage");
