@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <functional>
 #include <memory>
 
@@ -85,6 +86,14 @@ class CommandProgram : public ::testing::Test {
 };
 std::unique_ptr<ProgramInstance> CommandProgram::program;
 bool CommandProgram::started = false;
+
+// Frames (30 a second) of an "HH:MM:SS.FF" clock.
+int Frames(const QString& clock) {
+    const QStringList p = clock.split(QRegularExpression("[:.]"));
+    return p.size() == 4
+               ? ((p[0].toInt() * 60 + p[1].toInt()) * 60 + p[2].toInt()) * 30 + p[3].toInt()
+               : -1000;
+}
 
 bool Playing(const QJsonObject& s) {
     return s["play_file"].toString() == "clip.mp4" && s["is_playing"].toBool();
@@ -291,4 +300,63 @@ TEST_F(CommandProgram, ScriptFilesAreRenamedAndDeletedInsideTheirFolderOnly) {
     EXPECT_TRUE(QFile::exists(dir + "three.TXT"));
     EXPECT_EQ(Command(Port(), R"({"verb":"delete","scriptPick":"three"})").body, "Command success");
     EXPECT_FALSE(QFile::exists(dir + "three.TXT"));
+}
+
+// "seek" goes to a four-part time; "forward" and "reverse" move by whole
+// seconds but stay within the clip: ten seconds on from near the end is the
+// playing length, ten seconds back is the start.
+TEST_F(CommandProgram, SkipsStayWithinTheClipAndSeekGoesToTheTime) {
+    ASSERT_EQ(Command(Port(), R"({"verb":"video","mode":"play","videoFile":"clip.mp4",)"
+                              R"("loop":true,"screen":0})")
+                  .status,
+              200);
+    ASSERT_TRUE(UntilStatus(Playing)) << program->Output().toStdString();
+    ASSERT_EQ(Command(Port(), R"({"verb":"toggle","screen":0})").status, 200);
+    ASSERT_TRUE(UntilStatus([](const QJsonObject& s) { return s["is_paused"].toBool(); }));
+    const QString length = Status()["play_length"].toString();
+    EXPECT_EQ(length, "00:00:03.00");
+    struct Case {
+        const char* body;
+        QString clock;
+    };
+    const Case cases[] = {
+        {R"({"verb":"seek","seekSec":1,"seekFrame":15,"screen":0})", "00:00:01.15"},
+        {R"({"verb":"forward","screen":0})", "00:00:02.15"},
+        {R"({"verb":"forward","skip":10,"screen":0})", length},
+        {R"({"verb":"reverse","skip":1,"screen":0})", "00:00:01.29"},
+        {R"({"verb":"reverse","skip":10,"screen":0})", "00:00:00.00"},
+        {R"({"verb":"seek","seekSec":2,"screen":0})", "00:00:02.00"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Command(Port(), c.body).status, 200) << c.body;
+        // A paused player shows the frame it landed on: within three frames.
+        EXPECT_TRUE(UntilStatus([&](const QJsonObject& s) {
+            return std::abs(Frames(s["play_clock"].toString()) - Frames(c.clock)) <= 3;
+        })) << c.body
+            << " shows " << Status()["play_clock"].toString().toStdString();
+    }
+    ASSERT_EQ(Command(Port(), R"({"verb":"stop","screen":0})").status, 200);
+    EXPECT_TRUE(UntilStatus([](const QJsonObject& s) { return s["is_closed"].toBool(); }));
+}
+
+// "test" runs the text's lines on the system engine under the editor's
+// script name, blank lines and all.
+TEST_F(CommandProgram, TestRunsTheTextOnTheSystemEngine) {
+    ASSERT_EQ(Command(Port(), R"({"verb":"test","data":"\n\n  trigger 44  \n"})").status, 200);
+    EXPECT_TRUE(program->WaitForLine("[OK] trigger 44"));
+    auto system = [this] {
+        return SystemScript(
+            QJsonDocument::fromJson(QByteArray::fromStdString(GetHttp(Port(), "/config").body))
+                .object());
+    };
+    ASSERT_EQ(Command(Port(), R"({"verb":"test","data":"WAIT NETWORK 99\r\ntrigger 45"})").status,
+              200);
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i, program->Wait(50)) held = system() == "*ScriptEditor*";
+    EXPECT_TRUE(held) << program->Output().right(3000).toStdString();
+    ASSERT_EQ(Command(Port(), R"({"verb":"stop-all-scripts"})").status, 200);
+    bool idle = false;
+    for (int i = 0; i < 200 && !idle; ++i, program->Wait(50)) idle = system() == "Idle";
+    EXPECT_TRUE(idle);
+    EXPECT_EQ(program->CountLines("[OK] trigger 45"), 0);
 }
