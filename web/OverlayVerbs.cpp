@@ -110,8 +110,9 @@ QFont TextFont(const QJsonObject& body, const QFont& current) {
     return font;
 }
 
-// Every member of the text style at once. A missing, zero or negative
-// "textScale" means the plain size: at a scale of 0 nothing would be drawn.
+// Every member of the text style at once, except a scale that is missing,
+// zero or negative: the overlay keeps its scale then, as the `text` command
+// does without one (at a scale of 0 nothing would be drawn).
 VerbResult Text(const QJsonObject& body, PlayStation& station) {
     QColor colour;
     const QString colourName = ReadString(body, "textColor");
@@ -128,7 +129,8 @@ VerbResult Text(const QJsonObject& body, PlayStation& station) {
         overlay->SetFont(TextFont(body, overlay->Font()));
         if (colour.isValid())
             overlay->SetTextColor(colour);
-        overlay->SetScale(scale > 0 ? scale : 1.0);
+        if (scale > 0)
+            overlay->SetScale(scale);
         if (alignment != 0)
             overlay->SetAlignment(alignment);
         overlay->SetRect(rect);

@@ -256,3 +256,25 @@ TEST_F(OverlayProgram, TextIsPlacedAsAskedAndEmptyRemovesIt) {
     ASSERT_EQ(Send(R"({"verb":"empty","screen":0})").status, 200);
     EXPECT_TRUE(Until([this](const QImage& s) { return AllOf(s, background); }));
 }
+
+// A "textScale" multiplies the size; without one, or with one of 0 or
+// below (which would draw nothing), the overlay keeps the scale it has.
+TEST_F(OverlayProgram, TextScaleIsKeptWhenMissingOrNotPositive) {
+    const QRgb green = qRgb(0, 255, 0);
+    auto height = [&](const char* scale) {
+        const std::string body =
+            std::string(R"({"verb":"text","textMsg":"II","textSize":10,"textColor":"#00FF00",)") +
+            R"("textAlign":1)" + scale + R"(,"screen":0})";
+        EXPECT_EQ(Send(body).body, "Command success") << body;
+        EXPECT_TRUE(Until([&](const QImage& s) { return !Where(s, green).isEmpty(); })) << body;
+        return Where(Settled(), green).height();
+    };
+    const int plain = height(R"(,"textScale":1)");
+    const int tripled = height(R"(,"textScale":3.0)");
+    EXPECT_GT(tripled, 2 * plain);
+    EXPECT_EQ(height(""), tripled);
+    EXPECT_EQ(height(R"(,"textScale":0)"), tripled);
+    EXPECT_EQ(height(R"(,"textScale":-2)"), tripled);
+    EXPECT_EQ(height(R"(,"textScale":"big")"), tripled);
+    EXPECT_EQ(height(R"(,"textScale":1)"), plain);
+}
