@@ -24,6 +24,8 @@ PACKAGES=(
   xvfb xauth libxcb-xtest0-dev dbus-daemon pulseaudio pulseaudio-utils iproute2 util-linux
   # trying the UDP commands by hand (README)
   netcat-openbsd
+  # the web benchmark's load from a second process (bench/web_bench.cpp)
+  wrk
 )
 
 missing=()

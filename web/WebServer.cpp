@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "platform/Log.h"
 #include "web/WebRoutes.h"
+#include "web/WorkerPool.h"
 
 struct WebServerShared {
     httplib::Server server;              // its own operations are safe from any thread
@@ -38,14 +41,22 @@ void ListeningSocketOptions(socket_t sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     ::fcntl(sock, F_SETFD, FD_CLOEXEC);  // not inherited by programs we start
+    // Accepted connections inherit this: an answer goes out as soon as it
+    // is written, instead of its last piece waiting for the client's delayed
+    // acknowledgement of the first (40 ms per request).
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
 // Every parameter set here, none left to the library's defaults, which
 // differ from version to version.
 void Configure(httplib::Server& server) {
-    const size_t workers = static_cast<size_t>(WebServer::PoolSize());
-    server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    server.new_task_queue = [] {
+        return new WorkerPool(static_cast<size_t>(WebServer::LeastWorkers()),
+                              static_cast<size_t>(WebServer::kMostWorkers),
+                              std::chrono::milliseconds(WebServer::kIdleWorkerMs));
+    };
     server.set_socket_options(ListeningSocketOptions);
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(kRequestsPerConnection);
     server.set_keep_alive_timeout(kTimeoutSeconds);
     server.set_read_timeout(kTimeoutSeconds, 0);
@@ -130,9 +141,9 @@ bool WebServer::IsListening() const {
     return m_shared->listening.load();
 }
 
-int WebServer::PoolSize() {
+int WebServer::LeastWorkers() {
     const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(8, processors - 1) + kEventStreams;
+    return std::max(8, processors - 1);
 }
 
 int WebServer::AbandonedCount() {

@@ -42,9 +42,14 @@ class WebServer {
 
     // Any thread: the listening socket is bound and the loop is about to run.
     bool IsListening() const;
-    // Pool workers: at least 8, one fewer than the processors, plus one per
-    // possible event stream.
-    static int PoolSize();
+    // Workers kept ready: at least 8, one fewer than the processors. More
+    // start while connections wait (web/WorkerPool.h), up to kMostWorkers,
+    // and go again after kIdleWorkerMs without work.
+    static int LeastWorkers();
+    // Every event stream and as many other connections at once: a
+    // kept-alive browser connection holds its worker between two polls.
+    static constexpr int kMostWorkers = kEventStreams + 224;
+    static constexpr int kIdleWorkerMs = 30000;
     // Web server threads abandoned by Stop in this process.
     static int AbandonedCount();
 

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "app/Settings.h"
 #include "platform/ShutdownFlag.h"
@@ -100,10 +104,6 @@ TEST(WebServer, StateRoutesRefuseInOrderAndStopEndsTheThread) {
     app::SetAllowList({});
 }
 
-TEST(WebServer, ThePoolHoldsEveryEventStreamAndStillServesRequests) {
-    EXPECT_GE(WebServer::PoolSize(), WebServer::kEventStreams + 8);
-}
-
 struct EscapeCase {
     const char* text;
     const char* escaped;
@@ -146,4 +146,50 @@ TEST(StatusScreen, AParameterThatIsNoScreenNamesScreenZero) {
     };
     for (const ScreenCase& c : cases)
         EXPECT_EQ(web::StatusScreen(c.parameter, c.count), c.screen) << "'" << c.parameter << "'";
+}
+
+namespace {
+// TCP_NODELAY of every socket of this process whose local port is `port`
+// (the listening socket and the connections it accepted).
+std::vector<int> NoDelayOfSocketsOnPort(int port) {
+    std::vector<int> values;
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in a{};
+        socklen_t length = sizeof a;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0 ||
+            a.sin_family != AF_INET || ntohs(a.sin_port) != port)
+            continue;
+        int value = 0;
+        socklen_t size = sizeof value;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &size) == 0)
+            values.push_back(value);
+    }
+    return values;
+}
+}  // namespace
+
+// An answer written in two pieces (head, then body) must not wait for the
+// client's delayed acknowledgement of the first: every socket the server
+// listens or talks on sends at once.
+TEST(WebServer, AnswersLeaveWithoutWaitingForTheClientsAcknowledgement) {
+    const int port = ProgramInstance::FreeTcpPort();
+    WebServer server(port);
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(testwait::Until([&] { return server.IsListening(); }));
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // The accepted connection exists once the server answered on it.
+    const std::string request = "GET /favicon.ico HTTP/1.1\r\nHost: t\r\n\r\n";
+    ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[64];
+    EXPECT_GT(::recv(client, buffer, sizeof buffer, 0), 0);
+    const std::vector<int> values = NoDelayOfSocketsOnPort(port);
+    EXPECT_GE(values.size(), 2u);  // listening and accepted
+    for (int v : values) EXPECT_NE(v, 0);
+    ::close(client);
+    EXPECT_TRUE(server.Stop());
 }
