@@ -1,5 +1,7 @@
 #include "app/Globals.h"
 
+#include <mutex>
+
 #include "app/Settings.h"
 
 namespace app {
@@ -21,7 +23,6 @@ QStringList videoExtensions;
 QStringList imageExtensions;
 QList<MonitorInfo> monitors;
 QSettings* settings = nullptr;
-QList<AudioDevice> audioDevices;
 MasterThread* masterThread = nullptr;
 std::atomic<NetworkThread*> networkThread{nullptr};
 std::atomic<ScriptThread*> scriptThread{nullptr};
@@ -31,4 +32,20 @@ QObject* mainWindow = nullptr;
 ScreenRecord screens[kMaxScreens];
 std::atomic<int> screenCount{0};
 QColor customColors[16];
+namespace {
+std::mutex g_audioLock;
+// Guarded by g_audioLock; the list it points to never changes.
+std::shared_ptr<const QList<AudioDevice>> g_audio = std::make_shared<const QList<AudioDevice>>();
+}  // namespace
+
+std::shared_ptr<const QList<AudioDevice>> AudioDevices() {
+    std::lock_guard<std::mutex> hold(g_audioLock);
+    return g_audio;
+}
+
+void SetAudioDevices(QList<AudioDevice> list) {
+    auto fresh = std::make_shared<const QList<AudioDevice>>(std::move(list));
+    std::lock_guard<std::mutex> hold(g_audioLock);
+    g_audio = std::move(fresh);
+}
 }  // namespace app

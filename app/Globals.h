@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
 class PlayStation;
 class MasterThread;
@@ -58,9 +59,11 @@ extern QList<MonitorInfo> monitors;
 // The one settings object; main thread only.
 extern QSettings* settings;
 
-// Written by the master thread before it posts the stations-ready code (and
-// by the main thread's screen setup later); read by all without locks.
-extern QList<AudioDevice> audioDevices;
+// The audio endpoints, "System Default" first. The master thread publishes
+// the list whole (before it posts the stations-ready code) while web
+// workers may already read it: every reader takes the snapshot it gets.
+std::shared_ptr<const QList<AudioDevice>> AudioDevices();
+void SetAudioDevices(QList<AudioDevice> list);
 // The station table has its own owner: playback/StationTable.h.
 
 // Core workers, created and deleted by start-up and shutdown (main thread).

@@ -117,7 +117,7 @@ void MasterThread::BuildAudioDeviceList() {
         list << d;
         SystemLog(QtInfoMsg, "Audio Device %1 (NAME:%2 ID:%3)", i++, d.name, d.id);
     }
-    app::audioDevices = list;
+    app::SetAudioDevices(std::move(list));
 }
 
 void MasterThread::CreateStations() {

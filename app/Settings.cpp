@@ -15,7 +15,7 @@ std::shared_ptr<const QStringList> g_allow = std::make_shared<const QStringList>
 std::mutex g_configLock;  // guards g_config (the pointer, not the set it points to)
 std::shared_ptr<const AppSettings> g_config = std::make_shared<const AppSettings>();
 std::mutex g_configEditLock;  // held by EditConfig across its read, change and publish
-QString g_lastFailedPath;  // main thread: the path whose failed save was last reported
+QString g_lastFailedPath;     // main thread: the path whose failed save was last reported
 
 // A value that is missing or cannot be converted keeps the key's default
 // (not the type's: port 0 or screen 0 would leave the program deaf); one
@@ -293,7 +293,8 @@ bool SaveCustomColors() {
 
 QJsonObject ScreenRecordToJson(const ScreenRecord& r, int index) {
     QString sound = QStringLiteral("UNKNOWN");
-    for (const AudioDevice& d : app::audioDevices) {
+    const std::shared_ptr<const QList<AudioDevice>> devices = app::AudioDevices();
+    for (const AudioDevice& d : *devices) {
         if (d.id == r.audio) {
             sound = d.name;
             break;

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "app/Globals.h"
-#include "ui/FileTable.h"
 #include "ui/DialogStyle.h"
+#include "ui/FileTable.h"
 
 namespace {
 constexpr int kSpinMin = -32768;
@@ -31,7 +31,8 @@ ScreenDialog::ScreenDialog(const QString& title, const ScreenRecord* record, QWi
     ScreenName->setObjectName(QStringLiteral("ScreenName"));
     ScreenAudio = new QComboBox(this);
     ScreenAudio->setObjectName(QStringLiteral("ScreenAudio"));
-    for (const AudioDevice& d : app::audioDevices) ScreenAudio->addItem(d.name, d.id);
+    const std::shared_ptr<const QList<AudioDevice>> devices = app::AudioDevices();
+    for (const AudioDevice& d : *devices) ScreenAudio->addItem(d.name, d.id);
     ScreenLeft = AddSpin("ScreenLeft");
     ScreenTop = AddSpin("ScreenTop");
     ScreenWide = AddSpin("ScreenWide");

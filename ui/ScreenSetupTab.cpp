@@ -28,7 +28,8 @@ QTableWidgetItem* Cell(const QString& text) {
 }
 
 QString OutputName(const QString& id) {
-    for (const AudioDevice& d : app::audioDevices)
+    const std::shared_ptr<const QList<AudioDevice>> devices = app::AudioDevices();
+    for (const AudioDevice& d : *devices)
         if (d.id == id)
             return d.name;
     return QStringLiteral("UNKNOWN");

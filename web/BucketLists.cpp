@@ -16,8 +16,8 @@
 namespace web {
 QJsonObject AudioList() {
     QJsonArray audio;
-    for (const AudioDevice& d : app::audioDevices)
-        audio.append(QJsonObject{{"name", d.name}, {"id", d.id}});
+    const std::shared_ptr<const QList<AudioDevice>> devices = app::AudioDevices();
+    for (const AudioDevice& d : *devices) audio.append(QJsonObject{{"name", d.name}, {"id", d.id}});
     return QJsonObject{{"audio", audio}};
 }
 

@@ -27,7 +27,10 @@ VerbResult Video(const QJsonObject& body, PlayStation& station) {
     const QString name = ReadString(body, "videoFile");
     if (!IsBareName(name))
         return VerbResult::BadName;
-    const QString file = app::Config()->videoPath + '/' + name;
+    const QString folder = app::Config()->videoPath;
+    if (folder.isEmpty())
+        return VerbResult::Done;  // no videos folder: nothing to name, as for images
+    const QString file = folder + '/' + name;
     int group = ReadInt(body, "group", 0);
     if (group < 0 || group > 32)
         group = 0;

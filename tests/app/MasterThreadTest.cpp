@@ -294,11 +294,13 @@ TEST(AudioDevices, PulseAudioSinksFollowSystemDefaultAndOtherProvidersAreLeftOut
     ASSERT_TRUE(log.WaitFor("Detected 2 audio devices"));
     EXPECT_TRUE(log.WaitFor("Audio Device 1 (NAME:SpeakersA ID:speakers_a)"));
     EXPECT_TRUE(log.WaitFor("Audio Device 2 (NAME:SpeakersB ID:speakers_b)"));
-    ASSERT_EQ(app::audioDevices.size(), 3);
-    EXPECT_EQ(app::audioDevices[0].name, "System Default");
-    EXPECT_TRUE(app::audioDevices[0].id.isEmpty());
-    EXPECT_EQ(app::audioDevices[2].id, "speakers_b");
-    for (const AudioDevice& d : app::audioDevices) EXPECT_NE(d.name, "Other Card");
+    // The list is published just after its lines are logged.
+    ASSERT_TRUE(testwait::Until([] { return app::AudioDevices()->size() == 3; }));
+    const std::shared_ptr<const QList<AudioDevice>> devices = app::AudioDevices();
+    EXPECT_EQ((*devices)[0].name, "System Default");
+    EXPECT_TRUE((*devices)[0].id.isEmpty());
+    EXPECT_EQ((*devices)[2].id, "speakers_b");
+    for (const AudioDevice& d : *devices) EXPECT_NE(d.name, "Other Card");
     master.Stop(5000);
 }
 
@@ -308,8 +310,8 @@ TEST(AudioDevices, WithoutAnAudioServerOnlySystemDefaultRemains) {
     MasterThread master;
     ASSERT_TRUE(master.Start());
     EXPECT_TRUE(log.WaitFor("Detected 0 audio devices"));
-    ASSERT_EQ(app::audioDevices.size(), 1);
-    EXPECT_EQ(app::audioDevices[0].name, "System Default");
+    ASSERT_TRUE(testwait::Until([] { return app::AudioDevices()->size() == 1; }));
+    EXPECT_EQ(app::AudioDevices()->front().name, "System Default");
     master.Stop(5000);
 }
 

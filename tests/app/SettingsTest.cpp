@@ -26,7 +26,7 @@ class SettingsTest : public ::testing::Test {
         app::applicationDir = dir.path() + "/app";
         QDir().mkpath(app::applicationDir);
         app::SetAllowList({});
-        app::audioDevices = {{"System Default", ""}, {"Speakers A", "speakers_a"}};
+        app::SetAudioDevices({{"System Default", ""}, {"Speakers A", "speakers_a"}});
     }
     QString Write(const QByteArray& text, const QString& name = "Quilvane.ini") {
         QString path = dir.path() + "/" + name;

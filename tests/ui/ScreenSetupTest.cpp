@@ -62,7 +62,7 @@ class ScreenSetup : public UiTest {
     static void SetUpTestSuite() { ASSERT_TRUE(InitMediaFramework()); }
     void SetUp() override {
         UiTest::SetUp();
-        app::audioDevices = {{"System Default", ""}, {"Desk Speakers", "desk"}};
+        app::SetAudioDevices({{"System Default", ""}, {"Desk Speakers", "desk"}});
         Complete();
         tab = window->findChild<tabScreenSetup*>("tabScreenSetup");
         ASSERT_NE(tab, nullptr);
@@ -217,7 +217,7 @@ TEST_F(ScreenSetup, DeletingTheFirstOfThreeRenumbersTheOthersWhichPlayOn) {
 
 TEST_F(ScreenSetup, ModifyAppliesTheRecordAndBadIndexesChangeNothing) {
     AddScreens(2);
-    app::audioDevices = {{"System Default", ""}};
+    app::SetAudioDevices({{"System Default", ""}});
     AnswerDialog([](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), "Modify Video Screen");
         EXPECT_EQ(d->findChild<QLineEdit*>("ScreenName")->text(), "S2");

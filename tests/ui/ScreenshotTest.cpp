@@ -49,7 +49,7 @@ void TakePicture(const QString& out) {
     // Names for the file tables (listed, never played).
     for (const char* name : {"Lobby Loop.mp4", "Intro.mp4", "Logo.png", "Opening.TXT"})
         QFile(dir.path() + "/" + name).open(QIODevice::WriteOnly);
-    app::audioDevices = {{"System Default", ""}, {"Lobby Speakers", "lobby"}};
+    app::SetAudioDevices({{"System Default", ""}, {"Lobby Speakers", "lobby"}});
     app::screens[0].audio = "lobby";
     app::screens[1].left = 1920;
     app::screens[0].width = app::screens[1].width = 1920;
