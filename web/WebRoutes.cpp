@@ -6,6 +6,7 @@
 
 #include "app/Settings.h"
 #include "web/CommandRoute.h"
+#include "web/EventRoute.h"
 #include "web/StateRoutes.h"
 #include "web/WebPages.h"
 
@@ -87,7 +88,7 @@ void AnswerText(httplib::Response& response, int status, const std::string& text
     response.set_content(text, "text/plain");
 }
 
-void RegisterRoutes(httplib::Server& server) {
+void RegisterRoutes(httplib::Server& server, const std::shared_ptr<EventHub>& events) {
     Resource(server, "/");
     Resource(server, "/favicon.ico");
     Resource(server, "/client.css");
@@ -105,7 +106,10 @@ void RegisterRoutes(httplib::Server& server) {
     Resource(server, "/ScreenSetup");
     server.Post(ExactPath("/FileUpload"), NotImplemented);
     server.Post(ExactPath("/Command"), ServeCommand);
-    server.Get(ExactPath("/events"), NotImplemented);
+    server.Get(ExactPath("/events"),
+               [events](const httplib::Request& request, httplib::Response& response) {
+                   ServeEvents(events, request, response);
+               });
     server.set_error_handler(httplib::Server::HandlerWithResponse(ErrorPage));
     server.set_exception_handler(ExceptionPage);
 }
