@@ -8,6 +8,7 @@
 #include "web/CommandRoute.h"
 #include "web/EventRoute.h"
 #include "web/StateRoutes.h"
+#include "web/UploadRoute.h"
 #include "web/WebPages.h"
 
 namespace web {
@@ -104,7 +105,7 @@ void RegisterRoutes(httplib::Server& server, const std::shared_ptr<EventHub>& ev
     Resource(server, "/ScriptEditor");
     Resource(server, "/SystemControl");
     Resource(server, "/ScreenSetup");
-    server.Post(ExactPath("/FileUpload"), NotImplemented);
+    server.Post(ExactPath("/FileUpload"), ServeUpload);
     server.Post(ExactPath("/Command"), ServeCommand);
     server.Get(ExactPath("/events"),
                [events](const httplib::Request& request, httplib::Response& response) {

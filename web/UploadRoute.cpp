@@ -1,0 +1,44 @@
+#include "web/UploadRoute.h"
+
+#include <httplib.h>
+
+#include "platform/ShutdownFlag.h"
+#include "web/UploadReceiver.h"
+#include "web/WebRoutes.h"
+
+namespace web {
+namespace {
+// Reads a body the route will not use and drops it (the library bounds it
+// by its size limit), so that the client gets the reply instead of a
+// connection cut while it sends. The status already set stays.
+void DropBody(const httplib::Request& request, httplib::Response& response,
+              const httplib::ContentReader& reader) {
+    const int status = response.status;
+    if (request.is_multipart_form_data()) {
+        reader([](const httplib::MultipartFormData&) { return true; },
+               [](const char*, size_t) { return true; });
+    } else {
+        reader([](const char*, size_t) { return true; });
+    }
+    response.status = status;
+}
+}  // namespace
+
+void ServeUpload(const httplib::Request& request, httplib::Response& response,
+                 const httplib::ContentReader& reader) {
+    if (!Admitted(request, response))
+        return DropBody(request, response, reader);
+    if (!request.is_multipart_form_data()) {
+        DropBody(request, response, reader);
+        return AnswerText(response, 400, "Expected multipart/form-data");
+    }
+    UploadReceiver receiver(CurrentUploadFolders(), [] { return app::ShuttingDown(); });
+    const bool read = reader(
+        [&receiver](const httplib::MultipartFormData& part) {
+            return receiver.OnPart(part.filename);
+        },
+        [&receiver](const char* data, size_t size) { return receiver.OnData(data, size); });
+    const UploadReply reply = receiver.Finish(read, response.status);
+    AnswerText(response, reply.status, reply.text);
+}
+}  // namespace web
