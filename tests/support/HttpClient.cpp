@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -189,6 +190,11 @@ void HttpConnection::ReadAvailable() {
         before = m_received.size();
         ReadFor(1);
     } while (m_received.size() > before && !m_closed);
+}
+
+int HttpConnection::Unread() const {
+    int bytes = 0;
+    return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &bytes) == 0 ? bytes : -1;
 }
 
 int HttpConnection::LocalPort() const {

@@ -59,6 +59,8 @@ class HttpConnection {
     // Waits at most `ms` for bytes and reads what has arrived; false once
     // the server has closed (or reset) the connection.
     bool ReadFor(int ms);
+    // The bytes that have arrived and are not read yet.
+    int Unread() const;
     // Reads everything that has arrived, without waiting.
     void ReadAvailable();
     // Reads until the server closes, at most `ms`; true when it closed.

@@ -166,8 +166,10 @@ TEST_F(EventProgram, AClientThatStopsReadingDelaysNeitherTheProgramNorTheOtherSt
         healthy->Connection().ReadAvailable();
     }
     ASSERT_EQ(still, 3) << "the stalled stream never filled its send buffer";
+    const int unread = stalled->Connection().Unread();
 
-    // Now the stalled stream's writer waits in its write.
+    // Now the stalled stream's writer waits in its write: nothing more
+    // reaches its client while the main thread goes on.
     for (int i = 0; i < 50; ++i) ASSERT_EQ(Command(Port(), modify).status, 200);
     ASSERT_EQ(
         Command(Port(), R"({"verb":"create-clock","script":"cue","hh":5,"mm":6,"ss":7,"ff":8})")
@@ -178,11 +180,21 @@ TEST_F(EventProgram, AClientThatStopsReadingDelaysNeitherTheProgramNorTheOtherSt
     while (!(notice = healthy->Next()).empty() && Action(notice) != "clock") {
     }
     EXPECT_EQ(Action(notice), "clock");
-    // All this happened while the stalled stream was still open.
-    EXPECT_EQ(program->CountLines(
-                  QStringLiteral("SSE connection dropped: 127.0.0.1:%1").arg(stalledPort)),
-              0);
-    EXPECT_GT(ServerSendQueue(Port(), stalledPort), 0);
+    EXPECT_EQ(stalled->Connection().Unread(), unread);
+
+    // All this happened while the stalled stream was still open: the main
+    // thread logs a refusal now, and the log shows no drop before it.
+    const QString marker = QStringLiteral("Configuration verb create-local refused");
+    const int markers = program->CountLines(marker);
+    ASSERT_EQ(
+        Command(Port(), R"({"verb":"create-local","script":"../x","source":"NETWORK"})").status,
+        400);
+    ASSERT_TRUE(WaitForCount(*program, marker.toUtf8().constData(), markers + 1));
+    const QString log = program->Output();
+    const qsizetype dropped =
+        log.indexOf(QStringLiteral("SSE connection dropped: 127.0.0.1:%1").arg(stalledPort));
+    EXPECT_TRUE(dropped < 0 || dropped > log.lastIndexOf(marker))
+        << "the stalled stream was dropped before the main thread went on";
 }
 
 // Streams beyond 32 are refused with 503 and a text; the 32 open streams
