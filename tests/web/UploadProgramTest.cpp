@@ -305,3 +305,32 @@ TEST(UploadProgramDisk, AFullDiskOrAMissingFolderIsReportedAndLeavesTheOldFile) 
     EXPECT_EQ(Read(program.Home() + "/Video/small.mp4"), "fits");
     EXPECT_EQ(program.Terminate(20000), 0);
 }
+
+// An upload still arriving when the program exits is answered 503 and
+// leaves neither a partial file nor a change to the file it would replace.
+TEST(UploadProgramExit, AnUploadCutShortByTheExitIsRefusedAndLeavesNothing) {
+    ProgramInstance program;
+    ASSERT_TRUE(Put(program.Home() + "/Video/late.mp4", "the old clip"));
+    ASSERT_TRUE(program.Start(QStringLiteral("Web Server listening on port")))
+        << program.Output().toStdString();
+    const QStringList before = AllFiles(program.Home());
+    SlowUpload late(program.WebPort(), {File("late.mp4", Pattern(400000, 'l'))});
+    ASSERT_TRUE(late.SendPart(100000));
+    ASSERT_TRUE(program.WaitForLine("File upload starting: late.mp4"));
+
+    ::kill(static_cast<pid_t>(program.Pid()), SIGTERM);
+    // The exit has begun once the server says so, or no longer answers.
+    for (int i = 0; i < 200; ++i, program.Wait(50)) {
+        const HttpAnswer status = GetHttp(program.WebPort(), "/status");
+        if (!status.received || status.status == 503)
+            break;
+    }
+    late.SendPart();
+    const HttpAnswer answer = late.Answer();
+    EXPECT_EQ(answer.status, 503);
+    EXPECT_EQ(answer.body, "Server shutting down");
+    EXPECT_EQ(program.WaitForExit(20000), 0);
+    EXPECT_TRUE(program.Output().contains("File upload failure: late.mp4"));
+    EXPECT_EQ(Read(program.Home() + "/Video/late.mp4"), "the old clip");
+    EXPECT_EQ(AllFiles(program.Home()), before);
+}
