@@ -26,13 +26,18 @@ void DropBody(const httplib::Request& request, httplib::Response& response,
 
 void ServeUpload(const httplib::Request& request, httplib::Response& response,
                  const httplib::ContentReader& reader) {
+    ServeUpload(request, response, reader, CurrentUploadFolders());
+}
+
+void ServeUpload(const httplib::Request& request, httplib::Response& response,
+                 const httplib::ContentReader& reader, const UploadFolders& folders) {
     if (!Admitted(request, response))
         return DropBody(request, response, reader);
     if (!request.is_multipart_form_data()) {
         DropBody(request, response, reader);
         return AnswerText(response, 400, "Expected multipart/form-data");
     }
-    UploadReceiver receiver(CurrentUploadFolders(), [] { return app::ShuttingDown(); });
+    UploadReceiver receiver(folders, [] { return app::ShuttingDown(); });
     const bool read = reader(
         [&receiver](const httplib::MultipartFormData& part) {
             return receiver.OnPart(part.filename);

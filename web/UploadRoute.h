@@ -11,7 +11,12 @@ class ContentReader;
 }  // namespace httplib
 
 namespace web {
-// Any worker.
+struct UploadFolders;
+
+// Any worker: stores into the folders of the program's settings.
 void ServeUpload(const httplib::Request& request, httplib::Response& response,
                  const httplib::ContentReader& reader);
+// The same into the folders given.
+void ServeUpload(const httplib::Request& request, httplib::Response& response,
+                 const httplib::ContentReader& reader, const UploadFolders& folders);
 }  // namespace web

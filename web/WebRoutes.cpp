@@ -105,7 +105,11 @@ void RegisterRoutes(httplib::Server& server, const std::shared_ptr<EventHub>& ev
     Resource(server, "/ScriptEditor");
     Resource(server, "/SystemControl");
     Resource(server, "/ScreenSetup");
-    server.Post(ExactPath("/FileUpload"), ServeUpload);
+    server.Post(
+        ExactPath("/FileUpload"),
+        httplib::Server::HandlerWithContentReader(
+            [](const httplib::Request& request, httplib::Response& response,
+               const httplib::ContentReader& reader) { ServeUpload(request, response, reader); }));
     server.Post(ExactPath("/Command"), ServeCommand);
     server.Get(ExactPath("/events"),
                [events](const httplib::Request& request, httplib::Response& response) {
