@@ -8,18 +8,22 @@
 
 namespace web {
 namespace {
-// Reads a body the route will not use and drops it (the library bounds it
-// by its size limit), so that the client gets the reply instead of a
-// connection cut while it sends. The status already set stays.
+// Reads a body the route will not use and drops it, so that the client
+// gets the reply instead of a connection cut while it sends; no more than
+// the size limit (the library enforces it only for a body with a length).
+// The status already set stays.
 void DropBody(const httplib::Request& request, httplib::Response& response,
               const httplib::ContentReader& reader) {
     const int status = response.status;
-    if (request.is_multipart_form_data()) {
-        reader([](const httplib::MultipartFormData&) { return true; },
-               [](const char*, size_t) { return true; });
-    } else {
-        reader([](const char*, size_t) { return true; });
-    }
+    uint64_t dropped = 0;
+    const auto drop = [&dropped](const char*, size_t size) {
+        dropped += size;
+        return dropped <= UploadReceiver::kLargestBody;
+    };
+    if (request.is_multipart_form_data())
+        reader([](const httplib::MultipartFormData&) { return true; }, drop);
+    else
+        reader(drop);
     response.status = status;
 }
 }  // namespace
