@@ -30,6 +30,8 @@
 #include "inputs/NetworkThread.h"
 #include "script/ScriptFiles.h"
 #include "script/ScriptThread.h"
+#include "web/EventStreams.h"
+#include "web/ServerEvents.h"
 #include "web/WebServer.h"
 
 namespace {
@@ -168,6 +170,9 @@ bool StartJoystickThread() {
 
 void StartWebServer(int port) {
     g_webServer = new WebServer(port);
+    // The change notices of the main thread go to the server's event streams.
+    SetServerEventSink(
+        [events = g_webServer->Events()](const QString& action) { events->Post(action); });
     g_webServer->Start();
 }
 
@@ -176,6 +181,7 @@ void StopWebServer() {
     // the thread keeps its own state alive.
     if (WebServer* server = g_webServer) {
         g_webServer = nullptr;
+        SetServerEventSink({});
         server->Stop();
         delete server;
     }

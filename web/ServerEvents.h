@@ -2,8 +2,9 @@
 // Change notices for the browser remotes: "screen", "script", "local" and
 // "clock" tell every open event stream which section of the configuration to
 // read again. The producers call PostServerEvent on the main thread; it
-// returns at once. The event streams register the one sink that queues the
-// notice for each of them; without a sink a notice goes nowhere.
+// returns at once. Start-up installs the one sink, which queues the notice
+// for every open event stream of the web server (web/EventStreams.h) and
+// builds nothing while none is open; without a sink a notice goes nowhere.
 
 #include <QString>
 #include <functional>

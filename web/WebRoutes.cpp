@@ -7,7 +7,9 @@
 #include "app/Settings.h"
 #include "web/BucketRoute.h"
 #include "web/CommandRoute.h"
+#include "web/EventRoute.h"
 #include "web/StateRoutes.h"
+#include "web/UploadRoute.h"
 #include "web/WebPages.h"
 
 namespace web {
@@ -88,7 +90,7 @@ void AnswerText(httplib::Response& response, int status, const std::string& text
     response.set_content(text, "text/plain");
 }
 
-void RegisterRoutes(httplib::Server& server) {
+void RegisterRoutes(httplib::Server& server, const std::shared_ptr<EventHub>& events) {
     Resource(server, "/");
     Resource(server, "/favicon.ico");
     Resource(server, "/client.css");
@@ -104,9 +106,16 @@ void RegisterRoutes(httplib::Server& server) {
     Resource(server, "/ScriptEditor");
     Resource(server, "/SystemControl");
     Resource(server, "/ScreenSetup");
-    server.Post(ExactPath("/FileUpload"), NotImplemented);
+    server.Post(
+        ExactPath("/FileUpload"),
+        httplib::Server::HandlerWithContentReader(
+            [](const httplib::Request& request, httplib::Response& response,
+               const httplib::ContentReader& reader) { ServeUpload(request, response, reader); }));
     server.Post(ExactPath("/Command"), ServeCommand);
-    server.Get(ExactPath("/events"), NotImplemented);
+    server.Get(ExactPath("/events"),
+               [events](const httplib::Request& request, httplib::Response& response) {
+                   ServeEvents(events, request, response);
+               });
     server.set_error_handler(httplib::Server::HandlerWithResponse(ErrorPage));
     server.set_exception_handler(ExceptionPage);
 }

@@ -6,6 +6,7 @@
 // touch no widget and keep no state of their own; they reach the main thread
 // only through the blocking queries of ui/MainCalls.h.
 
+#include <memory>
 #include <string>
 
 namespace httplib {
@@ -15,6 +16,8 @@ struct Response;
 }  // namespace httplib
 
 namespace web {
+class EventHub;
+
 // Any worker: true when the client may use the server ("127.0.0.1" always,
 // otherwise the allow list decides). A refused client gets status 403 and
 // the access page, and the handler does nothing else.
@@ -24,6 +27,7 @@ bool Admitted(const httplib::Request& request, httplib::Response& response);
 void AnswerText(httplib::Response& response, int status, const std::string& text);
 
 // The web server thread, before it listens: every route in the order of
-// the table, then the error and exception handlers.
-void RegisterRoutes(httplib::Server& server);
+// the table, then the error and exception handlers. "/events" opens its
+// streams on `events`.
+void RegisterRoutes(httplib::Server& server, const std::shared_ptr<EventHub>& events);
 }  // namespace web

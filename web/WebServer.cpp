@@ -14,11 +14,14 @@
 #include <mutex>
 
 #include "platform/Log.h"
+#include "web/EventStreams.h"
 #include "web/WebRoutes.h"
 #include "web/WorkerPool.h"
 
 struct WebServerShared {
-    httplib::Server server;              // its own operations are safe from any thread
+    httplib::Server server;  // its own operations are safe from any thread
+    // The open event streams; the hub guards itself (web/EventStreams.h).
+    const std::shared_ptr<web::EventHub> events = std::make_shared<web::EventHub>();
     std::atomic<bool> stopping{false};   // written by the owner in Stop
     std::atomic<bool> listening{false};  // written by the thread
     std::mutex lock;
@@ -67,7 +70,7 @@ void Configure(httplib::Server& server) {
 void Run(const std::shared_ptr<WebServerShared>& shared, int port) {
     SystemLog(QtInfoMsg, "Web Server thread starting");
     Configure(shared->server);
-    web::RegisterRoutes(shared->server);
+    web::RegisterRoutes(shared->server, shared->events);
     if (!shared->stopping.load()) {
         errno = 0;
         if (shared->server.bind_to_port("0.0.0.0", port)) {
@@ -111,6 +114,12 @@ bool WebServer::Stop() {
     if (!m_running.exchange(false))
         return false;
     m_shared->stopping.store(true);
+    // The listening socket goes first, so that a stream's worker, once its
+    // stream has ended, finds the server stopped and leaves at once instead
+    // of waiting for another request on the connection; then every stream
+    // ends at its next wake-up, which comes at once.
+    m_shared->server.stop();
+    m_shared->events->Shutdown();
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(m_stopLimitMs);
     std::unique_lock<std::mutex> hold(m_shared->lock);
@@ -135,6 +144,10 @@ bool WebServer::Stop() {
     SystemLog(QtWarningMsg, text);
     std::fprintf(stderr, "WARNING: %s\n", text);
     return false;
+}
+
+std::shared_ptr<web::EventHub> WebServer::Events() const {
+    return m_shared->events;
 }
 
 bool WebServer::IsListening() const {

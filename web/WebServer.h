@@ -15,6 +15,9 @@
 #include <thread>
 
 struct WebServerShared;
+namespace web {
+class EventHub;
+}
 
 class WebServer {
   public:
@@ -34,12 +37,15 @@ class WebServer {
     // with the port and the reason) and the thread ends; the program goes
     // on without a web remote. False only when called a second time.
     bool Start();
-    // Owner's thread. Stops the listen loop and waits up to the stop limit
-    // for the thread. A thread that misses it is abandoned: WARN "The Web
-    // Server thread was terminated" (also on standard error). False when
-    // the thread was not running or had to be abandoned.
+    // Owner's thread. Stops the listen loop, ends every event stream, and waits up to the stop
+    // limit for the thread. A thread that misses it is abandoned: WARN "The Web Server thread was
+    // terminated" (also on standard error). False when the thread was not running or had to be
+    // abandoned.
     bool Stop();
 
+    // Any thread: the event streams of this server, where the main thread
+    // posts its change notices. Stop ends every stream on it.
+    std::shared_ptr<web::EventHub> Events() const;
     // Any thread: the listening socket is bound and the loop is about to run.
     bool IsListening() const;
     // Workers kept ready: at least 8, one fewer than the processors. More
