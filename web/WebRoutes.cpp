@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <QString>
+#include <cstdlib>
 
 #include "app/Settings.h"
 #include "web/BucketRoute.h"
@@ -41,12 +42,28 @@ httplib::Server::Handler ResourceHandler(const ResourceRoute& route) {
     };
 }
 
-// Routes whose handlers are still to come answer, after the access check,
-// that they are not there yet.
-void NotImplemented(const httplib::Request& request, httplib::Response& response) {
-    if (!Admitted(request, response))
-        return;
-    AnswerText(response, 501, "Not implemented");
+// Only an upload streams its body to disk; every other route gets its body
+// whole in memory before the handler runs. Such a body must say its length
+// and stay within what a command can need (a script of the loader's 4 MiB,
+// escaped as JSON): a body sent in chunks has no limit in the library.
+constexpr size_t kLargestCommandBody = 16u << 20;
+
+httplib::Server::HandlerResponse LimitBodies(const httplib::Request& request,
+                                             httplib::Response& response) {
+    if (request.path == "/FileUpload")
+        return httplib::Server::HandlerResponse::Unhandled;
+    if (request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos) {
+        response.set_header("Connection", "close");
+        AnswerText(response, 411, "Length required");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    const std::string length = request.get_header_value("Content-Length");
+    if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kLargestCommandBody) {
+        response.set_header("Connection", "close");
+        AnswerText(response, 413, "Request body too large");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
 }
 
 void Resource(httplib::Server& server, const char* path) {
@@ -116,6 +133,7 @@ void RegisterRoutes(httplib::Server& server, const std::shared_ptr<EventHub>& ev
                [events](const httplib::Request& request, httplib::Response& response) {
                    ServeEvents(events, request, response);
                });
+    server.set_pre_routing_handler(LimitBodies);
     server.set_error_handler(httplib::Server::HandlerWithResponse(ErrorPage));
     server.set_exception_handler(ExceptionPage);
 }

@@ -15,6 +15,7 @@
 
 #include "platform/Log.h"
 #include "web/EventStreams.h"
+#include "web/OpenConnections.h"
 #include "web/WebRoutes.h"
 #include "web/WorkerPool.h"
 
@@ -120,6 +121,9 @@ bool WebServer::Stop() {
     // ends at its next wake-up, which comes at once.
     m_shared->server.stop();
     m_shared->events->Shutdown();
+    // Kept-alive connections waiting for their next request end now rather
+    // than after their keep-alive time.
+    web::EndOpenConnections(m_port);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(m_stopLimitMs);
     std::unique_lock<std::mutex> hold(m_shared->lock);
@@ -128,6 +132,7 @@ bool WebServer::Stop() {
     while (!m_shared->hasEnded && std::chrono::steady_clock::now() < deadline) {
         hold.unlock();
         m_shared->server.stop();
+        web::EndOpenConnections(m_port);
         hold.lock();
         m_shared->ended.wait_until(hold, std::min(deadline, std::chrono::steady_clock::now() +
                                                                 std::chrono::milliseconds(20)));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -218,12 +219,49 @@ TEST_F(WebProgramOneScreen, ConfigAnswersTheScreensAndTheActiveScripts) {
 }
 
 // The orderly exit stops the server from the shutdown path, in time.
+// Every route but the upload takes its body whole into memory: a body sent
+// in chunks (no length, no limit) or longer than a command can need is
+// refused at once, before any of it is read.
+TEST_F(WebProgramOneScreen, BodiesHeldInMemoryMustSayTheirLengthAndStaySmall) {
+    struct Case {
+        const char* framing;
+        int status;
+    };
+    const Case cases[] = {
+        {"Transfer-Encoding: chunked\r\n", 411},
+        {"Content-Length: 99999999\r\n", 413},
+    };
+    for (const Case& c : cases) {
+        HttpConnection connection(Port());
+        ASSERT_TRUE(connection.Send(std::string("POST /Command HTTP/1.1\r\nHost: t\r\n"
+                                                "Content-Type: application/json\r\n") +
+                                    c.framing + "\r\n"));
+        // No body follows: the answer comes without waiting for one.
+        for (int i = 0; i < 30 && !connection.Answer().received; ++i) connection.ReadFor(100);
+        EXPECT_EQ(connection.Answer().status, c.status) << c.framing;
+    }
+    HttpRequest command;
+    command.method = "POST";
+    command.target = "/Command";
+    command.headers = {"Content-Type: application/json"};
+    command.body = R"({"verb":"stop-all-screens"})";
+    EXPECT_EQ(SendHttp(Port(), command).status, 200);
+}
+
 TEST(WebProgramExit, TheOrderlyExitStopsTheServerInTime) {
     ProgramInstance program(WebOptions(0));
     ASSERT_TRUE(program.Start(QStringLiteral("Web Server listening on port")))
         << program.Output().toStdString();
     ASSERT_EQ(GetHttp(program.WebPort(), "/").status, 200);
+    // A browser's connection kept open after its last request: its worker
+    // waits for the next one, and the stop must not wait out the keep-alive.
+    HttpConnection idle(program.WebPort());
+    ASSERT_TRUE(idle.Send("GET /client.css HTTP/1.1\r\nHost: t\r\n\r\n"));
+    ASSERT_TRUE(idle.ReadFor(3000));
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_EQ(program.Terminate(20000), 0);
+    EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(program.CountLines("INFO: Web Server thread finished"), 1);
     EXPECT_EQ(program.CountLines("The Web Server thread was terminated"), 0);
     EXPECT_FALSE(GetHttp(program.WebPort(), "/").received);
