@@ -326,9 +326,15 @@ TEST(UploadProgramExit, AnUploadCutShortByTheExitIsRefusedAndLeavesNothing) {
             break;
     }
     late.SendPart();
+    // The upload sees the shutting-down flag and answers 503, unless the
+    // server's stop came first and ended the connection's reading side: its
+    // answer then meets the rest of the body still arriving and the client
+    // sees the connection reset. Either way nothing of the upload stays.
     const HttpAnswer answer = late.Answer();
-    EXPECT_EQ(answer.status, 503);
-    EXPECT_EQ(answer.body, "Server shutting down");
+    if (answer.received) {
+        EXPECT_EQ(answer.status, 503);
+        EXPECT_EQ(answer.body, "Server shutting down");
+    }
     EXPECT_EQ(program.WaitForExit(20000), 0);
     EXPECT_TRUE(program.Output().contains("File upload failure: late.mp4"));
     EXPECT_EQ(Read(program.Home() + "/Video/late.mp4"), "the old clip");
