@@ -12,10 +12,10 @@ admin::CommandResult FakeRunner::Run(const QStringList& argv, const QByteArray& 
         if (std::optional<admin::CommandResult> r = m_rule(argv))
             return *r;
     }
+    // As the real tools answer: getent fails for an unknown name, "net
+    // usershare info" succeeds without output.
     admin::CommandResult r;
-    const bool lookup =
-        StartsWith(argv, {"getent", "passwd"}) || StartsWith(argv, {"net", "usershare", "info"});
-    r.exitCode = lookup ? 2 : 0;
+    r.exitCode = StartsWith(argv, {"getent", "passwd"}) ? 2 : 0;
     return r;
 }
 
