@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
+#include "admin/NetShares.h"
 #include "app/Globals.h"
 #include "app/LogWindow.h"
 #include "app/Settings.h"
@@ -32,7 +33,6 @@ void MainWindow::CompleteInterface() {
         m_actionShare->setEnabled(false);
         m_actionLaunch->setEnabled(false);
         m_actionUpdate->setEnabled(false);
-        m_sharing = false;
     }
     BuildTray();
     AddMountedDrives();
@@ -53,6 +53,9 @@ void MainWindow::CompleteInterface() {
     ApplyApplicationFont(m_appFont);
     FillScreenChoice();
     ArmFolderWatchers();
+    // Without elevated rights sharing stays off, whatever the file says.
+    m_shares->Load(app::elevated);
+    m_shares->Start();
     m_tick = 0;
     m_timer.setInterval(kFirstInterval);
     m_timer.start();
@@ -156,7 +159,7 @@ void MainWindow::Exit() {
         m_scriptEditor->SaveTabSettings();
         FlushSettings(*s);
     }
-    // This run's network shares are removed here.
+    m_shares->RemoveAll();  // this run's shares and account
     if (m_quit)
         m_quit();
 }
