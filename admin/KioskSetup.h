@@ -13,7 +13,7 @@ namespace admin {
 // The state the dialog is filled from.
 struct KioskState {
     bool autorun = false;           // our autostart entry exists
-    DisplayManager displayManager;  // the machine's display manager
+    DisplayManager displayManager = DisplayManager::None;  // the machine's display manager
     AutoLoginState login;           // our automatic login (ours = false: not ours)
 };
 
