@@ -95,10 +95,14 @@ void LaunchDialog::Fill() {
     const QString dm = admin::DisplayManagerName(m_state.displayManager);
     const bool supported = m_state.displayManager != admin::DisplayManager::None &&
                            m_state.displayManager != admin::DisplayManager::Unknown;
-    l_LoginNote->setText(
-        supported ? QStringLiteral("%1 logs this user in without a password.").arg(dm)
-                  : QStringLiteral("No supported display manager (LightDM, GDM or SDDM) found."));
-    cb_AutoLogon->setEnabled(supported);
+    if (!m_systemWide)
+        l_LoginNote->setText(QStringLiteral("Automatic login needs elevated rights."));
+    else if (supported)
+        l_LoginNote->setText(QStringLiteral("%1 logs this user in without a password.").arg(dm));
+    else
+        l_LoginNote->setText(
+            QStringLiteral("No supported display manager (LightDM, GDM or SDDM) found."));
+    cb_AutoLogon->setEnabled(supported && m_systemWide);
     if (m_state.login.ours) {
         Username->setText(m_state.login.user);
         cb_AutoLogon->setChecked(m_state.login.enabled);
@@ -122,8 +126,16 @@ admin::KioskChoice LaunchDialog::Choice() const {
 }
 
 void LaunchDialog::Apply() {
+    // Without elevated rights the display manager's files cannot be written:
+    // the login is left as it is, ours or not.
+    admin::KioskState before = m_state;
+    admin::KioskChoice choice = Choice();
+    if (!m_systemWide) {
+        before.login.ours = false;
+        choice.autoLogin = false;
+    }
     const QList<admin::KioskWarning> warnings =
-        admin::ApplyKioskChoice(Choice(), m_state, app::applicationPath, m_systemWide);
+        admin::ApplyKioskChoice(choice, before, app::applicationPath, m_systemWide);
     for (const admin::KioskWarning& w : warnings)
         ShowMessageBox(QMessageBox::Warning, w.title, w.text, QMessageBox::Ok, QMessageBox::Ok,
                        this);

@@ -19,7 +19,9 @@ class QLineEdit;
 class LaunchDialog : public QDialog {
     Q_OBJECT
   public:
-    // systemWide: the autostart entry for every user (the program runs elevated).
+    // systemWide: the program runs elevated; the autostart entry is for
+    // every user and the automatic login can be set. Else the entry is the
+    // current user's and the login is shown but left alone.
     explicit LaunchDialog(bool systemWide, QWidget* parent = nullptr);
 
     admin::KioskChoice Choice() const;

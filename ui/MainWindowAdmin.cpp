@@ -7,7 +7,8 @@
 #include "ui/ShareDialog.h"
 
 void MainWindow::on_actionLaunch_triggered() {
-    // Elevated, the entry starts kiosk mode for every user; else for this one.
+    // Elevated, the entry starts kiosk mode for every user and the automatic
+    // login can be set; else the entry is this user's only.
     LaunchDialog dialog(app::elevated, this);
     if (dialog.exec() == QDialog::Accepted)
         dialog.Apply();

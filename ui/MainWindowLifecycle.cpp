@@ -29,9 +29,10 @@ void MainWindow::CompleteInterface() {
     m_completed = true;
     ReadWindowState();
     if (!app::elevated) {
-        // Sharing, autorun and installing an update change the system.
+        // Sharing and installing an update change the system. AutoRun stays:
+        // a user can start kiosk mode at their own login (the automatic
+        // login needs elevated rights; its dialog says so).
         m_actionShare->setEnabled(false);
-        m_actionLaunch->setEnabled(false);
         m_actionUpdate->setEnabled(false);
     }
     BuildTray();

@@ -229,13 +229,32 @@ TEST_F(AdminDialogs, ElevatedConsoleSharesAtStartAndRemovesAtExit) {
     EXPECT_FALSE(window->Shares().AccountCreated());
 }
 
+TEST_F(AdminDialogs, LaunchDialogForAUserSetsTheirOwnEntryAndLeavesTheLogin) {
+    PutRoot("/etc/X11/default-display-manager", "/usr/sbin/lightdm\n");
+    const QByteArray ours =
+        "# X-Quilvane-AutoLogin=1\n# X-Quilvane-User=kiosk\n[Seat:*]\nautologin-user=kiosk\n";
+    PutRoot("/etc/lightdm/lightdm.conf.d/90-quilvane-autologin.conf", ours);
+    LaunchDialog dialog(false);
+    EXPECT_FALSE(Child<QCheckBox>(&dialog, "cb_AutoLogon")->isEnabled());
+    EXPECT_EQ(Child<QLabel>(&dialog, "l_LoginNote")->text(),
+              "Automatic login needs elevated rights.");
+    Child<QCheckBox>(&dialog, "cb_AutoRun")->setChecked(true);
+    Child<QCheckBox>(&dialog, "cb_AutoLogon")->setChecked(false);
+    dialog.Apply();
+    EXPECT_TRUE(QFile::exists(Dir("root/home/kiosk/.config/autostart/quilvane-kiosk.desktop")));
+    EXPECT_FALSE(QFile::exists(Dir("root/etc/xdg/autostart/quilvane-kiosk.desktop")));
+    QFile login(Dir("root/etc/lightdm/lightdm.conf.d/90-quilvane-autologin.conf"));
+    ASSERT_TRUE(login.open(QIODevice::ReadOnly));
+    EXPECT_EQ(login.readAll(), ours);
+}
+
 TEST_F(AdminDialogs, ConsoleWithoutElevatedRightsSharesNothing) {
     FakeRunnerScope runner;
     EnableSharingInFile("tulip-77");
     MakeWindows();
     Complete();
     EXPECT_FALSE(window->findChild<QAction*>("actionShare")->isEnabled());
-    EXPECT_FALSE(window->findChild<QAction*>("actionLaunch")->isEnabled());
+    EXPECT_TRUE(window->findChild<QAction*>("actionLaunch")->isEnabled());
     window->on_actionExit_triggered();
     EXPECT_TRUE(runner->calls.isEmpty());
 }

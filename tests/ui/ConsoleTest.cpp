@@ -169,12 +169,13 @@ TEST_P(ConsoleActions, HaveTheirTextsAndOnlyBuiltDialogsAreEnabled) {
     app::elevated = elevated;
     Complete();
     // Actions whose dialogs are not built yet stay disabled either way; the
-    // ones that change the system need elevated rights.
+    // ones that change the system need elevated rights (AutoRun works for the
+    // user's own login without them).
     const ActionCase cases[] = {
         {"actionLogToggle", "Show &Log Window", true, true},
         {"actionNetwork", "&Network Security...", true, true},
         {"actionFont", "Application &Font...", true, true},
-        {"actionLaunch", "&AutoRun Setup...", false, true},
+        {"actionLaunch", "&AutoRun Setup...", true, true},
         {"actionConfig", "&Configuration...", true, true},
         {"actionExit", "E&xit", true, true},
         {"actionShare", "&Network Sharing...", false, true},
