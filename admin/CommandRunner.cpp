@@ -55,8 +55,12 @@ void LogCommandError(const QStringList& argv, const CommandResult& result) {
     // Some tools (net) write their complaint to standard output.
     const QString text = result.error.trimmed().isEmpty() ? result.output : result.error;
     const QString said = text.trimmed().section(QLatin1Char('\n'), 0, 0);
+    // The program, and its sub-command where it has one ("net usershare").
+    QString command = argv.value(0);
+    if (argv.size() > 1 && !argv[1].startsWith(QLatin1Char('-')))
+        command += QLatin1Char(' ') + argv[1];
     if (!said.isEmpty())
-        SystemLog(QtWarningMsg, "%1 %2: %3", argv.value(0), argv.value(1), said);
+        SystemLog(QtWarningMsg, "%1: %2", command, said);
 }
 
 CommandRunner& Runner() {

@@ -395,3 +395,27 @@ TEST_F(NetSharesTest, AMovedFolderIsSharedFromItsNewPlace) {
     EXPECT_TRUE(lines.contains("net | usershare | add | Video | " + At("/media/Video2") +
                                " | Quilvane Video Files | Quilshare:F | guest_ok=n"));
 }
+
+TEST_F(NetSharesTest, WhatAFailedCommandSaidIsLogged) {
+    Load();
+    ASSERT_TRUE(shares.CreateAccount());
+    runner->SetRule([](const QStringList& argv) -> std::optional<admin::CommandResult> {
+        if (argv.mid(0, 3) == QStringList{"net", "usershare", "add"}) {
+            admin::CommandResult r = Answer(255, "net usershare add: cannot convert name\nmore\n");
+            return r;
+        }
+        if (argv.first() == "useradd") {
+            admin::CommandResult r = Answer(1);
+            r.error = "useradd: cannot lock /etc/passwd; try again later.\n";
+            return r;
+        }
+        return std::nullopt;
+    });
+    EXPECT_FALSE(shares.CreateShare(NetShares::Image));
+    EXPECT_TRUE(log->WaitFor("net usershare: net usershare add: cannot convert name"));
+    EXPECT_EQ(log->Count("more"), 0);  // the first line only
+    NetShares other;
+    other.Load(true);
+    EXPECT_FALSE(other.CreateAccount());
+    EXPECT_TRUE(log->WaitFor("useradd: useradd: cannot lock /etc/passwd; try again later."));
+}

@@ -130,8 +130,11 @@ TEST_F(AdminDialogs, LaunchDialogShowsOnlyOurLogin) {
         EXPECT_FALSE(login->isChecked());
         EXPECT_TRUE(user->text().isEmpty());
         EXPECT_FALSE(user->isEnabled());
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
         login->setChecked(true);
         EXPECT_TRUE(user->isEnabled());
+        EXPECT_TRUE(WaitUntil([&] { return user->hasFocus(); }, 1000));
         login->setChecked(false);
         EXPECT_FALSE(user->isEnabled());
         EXPECT_EQ(Child<QLabel>(&dialog, "l_LoginNote")->text(),
