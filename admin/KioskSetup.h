@@ -12,9 +12,9 @@
 namespace admin {
 // The state the dialog is filled from.
 struct KioskState {
-    bool autorun = false;           // our autostart entry exists
+    bool autorun = false;                                  // our autostart entry exists
     DisplayManager displayManager = DisplayManager::None;  // the machine's display manager
-    AutoLoginState login;           // our automatic login (ours = false: not ours)
+    AutoLoginState login;  // our automatic login (ours = false: not ours)
 };
 
 // The operator's choice.
