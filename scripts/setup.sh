@@ -22,6 +22,9 @@ PACKAGES=(
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   # tests
   xvfb xauth libxcb-xtest0-dev dbus-daemon pulseaudio pulseaudio-utils iproute2 util-linux
+  # network media sharing (useradd/smbpasswd/net usershare, folder access entries);
+  # the real-command test of tests/admin uses them too
+  samba samba-common-bin acl
   # trying the UDP commands by hand (README)
   netcat-openbsd
   # the web benchmark's load from a second process (bench/web_bench.cpp)

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QShortcut>
 
+#include "admin/NetShares.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
 #include "inputs/TriggerTable.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(LogWindow* logWindow, QWidget* parent)
     setWindowIcon(QIcon(":/icons/app.svg"));
     setWhatsThis("MainWindow.html");
     m_triggers = new triggers::TriggerTable(this);  // the System Control tab shows it
+    m_shares = std::make_unique<admin::NetShares>();
     BuildForm();
     BuildMenus();
     statusBar();

@@ -15,12 +15,17 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "app/Documents.h"
 #include "platform/MountWatcher.h"
 #include "playback/StationTable.h"
 
 class LogWindow;
+class ShareDialog;
+namespace admin {
+class NetShares;
+}
 class PlayStation;
 class QAction;
 class QComboBox;
@@ -71,6 +76,8 @@ class MainWindow : public QMainWindow {
     int PendingChanges(MediaFolder folder) const { return m_changes[static_cast<int>(folder)]; }
     UpdateAgent* Updates() const { return m_updates; }
     triggers::TriggerTable* Triggers() const { return m_triggers; }
+    // The network shares of this run (account, shares and their flags).
+    admin::NetShares& Shares() const { return *m_shares; }
     // Where frequent queued calls (MIDI timecode) are delivered: a plain
     // object of the main thread, so they skip the window's event filters.
     QObject* Inbox() const { return m_inbox; }
@@ -116,6 +123,8 @@ class MainWindow : public QMainWindow {
     void on_actionNetwork_triggered();
     void on_actionFont_triggered();
     void on_actionConfig_triggered();
+    void on_actionLaunch_triggered();
+    void on_actionShare_triggered();
     void on_actionExit_triggered();
     void on_actionUpdate_triggered();
     void on_actionAbout_triggered();
@@ -161,6 +170,9 @@ class MainWindow : public QMainWindow {
     void DriveChanged(bool inserted, const QString& root);
     void AddMountedDrives();
     void OpenImport(const QString& root);
+
+    // Administration (MainWindowAdmin.cpp).
+    void ApplyShareDialog(const ShareDialog& dialog);
 
     void UnknownCode(uint uMessage, quintptr wParam, qintptr lParam);
 
@@ -213,7 +225,7 @@ class MainWindow : public QMainWindow {
     bool m_exited = false;           // the exit sequence has run
     bool m_completed = false;
     bool m_cursorBlanked = false;
-    bool m_sharing = false;  // network sharing switched on (never without its dialog)
+    std::unique_ptr<admin::NetShares> m_shares;  // network sharing of this run
 };
 
 namespace ui {

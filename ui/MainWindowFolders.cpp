@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
+#include "admin/NetShares.h"
 #include "app/Settings.h"
 #include "platform/Log.h"
 #include "ui/MainWindow.h"
@@ -53,7 +54,7 @@ void MainWindow::ArmFolderWatchers() {
         RefreshList(f.folder);
         m_changes[static_cast<int>(f.folder)] = 0;
     }
-    // With network sharing on, the folders are shared again here.
+    m_shares->Refresh();  // a moved folder is shared from its new place
 }
 
 void MainWindow::handle_DiskChanged(const QString& path) {

@@ -134,13 +134,15 @@ void MainWindow::BuildMenus() {
     add(m_menuFile, "actionNetwork", tr("&Network Security..."),
         &MainWindow::on_actionNetwork_triggered);
     add(m_menuFile, "actionFont", tr("Application &Font..."), &MainWindow::on_actionFont_triggered);
-    m_actionLaunch = add(m_menuFile, "actionLaunch", tr("&AutoRun Setup..."), nullptr);
+    m_actionLaunch = add(m_menuFile, "actionLaunch", tr("&AutoRun Setup..."),
+                         &MainWindow::on_actionLaunch_triggered);
     add(m_menuFile, "actionConfig", tr("&Configuration..."),
         &MainWindow::on_actionConfig_triggered);
     m_menuFile->addSeparator();
     add(m_menuFile, "actionExit", tr("E&xit"), &MainWindow::on_actionExit_triggered);
 
-    m_actionShare = add(m_menuMedia, "actionShare", tr("&Network Sharing..."), nullptr);
+    m_actionShare = add(m_menuMedia, "actionShare", tr("&Network Sharing..."),
+                        &MainWindow::on_actionShare_triggered);
     add(m_menuMedia, "actionExport", tr("&Export Content..."), nullptr);
 
     add(m_menuHelp, "actionHelp", tr("&View Help"), nullptr);

@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
+#include "admin/NetShares.h"
 #include "app/Globals.h"
 #include "app/LogWindow.h"
 #include "app/Settings.h"
@@ -29,11 +30,11 @@ void MainWindow::CompleteInterface() {
     m_completed = true;
     ReadWindowState();
     if (!app::elevated) {
-        // Sharing, autorun and installing an update change the system.
+        // Sharing and installing an update change the system. AutoRun stays:
+        // a user can start kiosk mode at their own login (the automatic
+        // login needs elevated rights; its dialog says so).
         m_actionShare->setEnabled(false);
-        m_actionLaunch->setEnabled(false);
         m_actionUpdate->setEnabled(false);
-        m_sharing = false;
     }
     BuildTray();
     AddMountedDrives();
@@ -54,6 +55,9 @@ void MainWindow::CompleteInterface() {
     ApplyApplicationFont(m_appFont);
     FillScreenChoice();
     ArmFolderWatchers();
+    // Without elevated rights sharing stays off, whatever the file says.
+    m_shares->Load(app::elevated);
+    m_shares->Start();
     m_tick = 0;
     m_timer.setInterval(kFirstInterval);
     m_timer.start();
@@ -159,7 +163,7 @@ void MainWindow::Exit() {
         m_scriptEditor->SaveTabSettings();
         FlushSettings(*s);
     }
-    // This run's network shares are removed here.
+    m_shares->RemoveAll();  // this run's shares and account
     if (m_quit)
         m_quit();
 }

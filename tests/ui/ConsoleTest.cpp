@@ -169,15 +169,16 @@ TEST_P(ConsoleActions, HaveTheirTextsAndOnlyBuiltDialogsAreEnabled) {
     app::elevated = elevated;
     Complete();
     // Actions whose dialogs are not built yet stay disabled either way; the
-    // ones that change the system need elevated rights.
+    // ones that change the system need elevated rights (AutoRun works for the
+    // user's own login without them).
     const ActionCase cases[] = {
         {"actionLogToggle", "Show &Log Window", true, true},
         {"actionNetwork", "&Network Security...", true, true},
         {"actionFont", "Application &Font...", true, true},
-        {"actionLaunch", "&AutoRun Setup...", false, false},
+        {"actionLaunch", "&AutoRun Setup...", true, true},
         {"actionConfig", "&Configuration...", true, true},
         {"actionExit", "E&xit", true, true},
-        {"actionShare", "&Network Sharing...", false, false},
+        {"actionShare", "&Network Sharing...", false, true},
         {"actionExport", "&Export Content...", false, false},
         {"actionHelp", "&View Help", false, false},
         {"actionUpdate", "Check for &Updates", false, true},
