@@ -56,7 +56,8 @@ Sample Measure(qint64 pid) {
     return s;
 }
 
-// Sends `bytes` on a fresh connection (optionally closing our side), then
+// Sends `bytes` on a fresh connection (optionally closing our side: the
+// server then finds the client gone and may close without an answer), then
 // reads until the server closes or `waitMs` passes. The status of the first
 // answer, 0 when the server closed without one, -1 when it said nothing in
 // time, -2 when the connection failed.
@@ -123,34 +124,34 @@ struct Kind {
 
 std::vector<Kind> Kinds() {
     return {
-        {"garbage request line", [](int p) { return SendRaw(p, "HELLO THERE\r\n\r\n", true); }},
-        {"unknown version", [](int p) { return SendRaw(p, "GET / HTTP/9.9\r\n\r\n", true); }},
+        {"garbage request line", [](int p) { return SendRaw(p, "HELLO THERE\r\n\r\n", false); }},
+        {"unknown version", [](int p) { return SendRaw(p, "GET / HTTP/9.9\r\n\r\n", false); }},
         {"binary noise",
-         [](int p) { return SendRaw(p, std::string("\x00\xff\x16\x03\x01\r\n\r\n", 9), true); }},
+         [](int p) { return SendRaw(p, std::string("\x00\xff\x16\x03\x01\r\n\r\n", 9), false); }},
         {"huge URI",
          [](int p) {
-             return SendRaw(p, "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n", true);
+             return SendRaw(p, "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n", false);
          }},
         {"huge header",
          [](int p) {
              return SendRaw(p, "GET / HTTP/1.1\r\nX-Big: " + std::string(100000, 'b') + "\r\n\r\n",
-                            true);
+                            false);
          }},
         {"countless headers",
          [](int p) {
              std::string r = "GET /status?screen=0 HTTP/1.1\r\n";
              for (int i = 0; i < 500; ++i) r += "X-H" + std::to_string(i) + ": v\r\n";
-             return SendRaw(p, r + "\r\n", true);
+             return SendRaw(p, r + "\r\n", false);
          }},
         {"bad content length",
          [](int p) {
-             return SendRaw(p, "POST /Command HTTP/1.1\r\nContent-Length: -7\r\n\r\n{}", true);
+             return SendRaw(p, "POST /Command HTTP/1.1\r\nContent-Length: -7\r\n\r\n{}", false);
          }},
         {"broken chunking",
          [](int p) {
              return SendRaw(
                  p, "POST /Command HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nq\r\n",
-                 true);
+                 false);
          }},
         {"body over the limit",
          [](int p) {
@@ -162,13 +163,13 @@ std::vector<Kind> Kinds() {
         {"multipart cut short",
          [](int p) { return SendRaw(p, Multipart("soak.mp4", 3000, 5000), true); }},
         {"multipart without end",
-         [](int p) { return SendRaw(p, Multipart("soak.png", 2000, 0), true); }},
+         [](int p) { return SendRaw(p, Multipart("soak.png", 2000, 0), false); }},
         {"JSON verb not JSON",
          [](int p) {
              return SendRaw(p,
                             "POST /Command HTTP/1.1\r\nContent-Type: application/json\r\n"
                             "Content-Length: 9\r\n\r\n{\"verb\":[",
-                            true);
+                            false);
          }},
     };
 }
