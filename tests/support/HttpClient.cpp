@@ -143,6 +143,16 @@ HttpAnswer GetHttp(int port, const std::string& target, const std::string& from)
     return SendHttp(port, request);
 }
 
+HttpAnswer PostCommand(int port, const std::string& body, const std::string& type) {
+    HttpRequest request;
+    request.method = "POST";
+    request.target = "/Command";
+    request.body = body;
+    if (!type.empty())
+        request.headers.push_back(type);
+    return SendHttp(port, request);
+}
+
 HttpConnection::HttpConnection(int port, const Options& options)
     : m_fd(Connect(port, options.from, options.receiveBuffer, options.segmentSize)) {}
 

@@ -34,6 +34,9 @@ struct HttpRequest {
 HttpAnswer SendHttp(int port, const HttpRequest& request);
 // GET `target` from `from`.
 HttpAnswer GetHttp(int port, const std::string& target, const std::string& from = "127.0.0.1");
+// POSTs `body` to "/Command" with the header line `type` (none when empty).
+HttpAnswer PostCommand(int port, const std::string& body,
+                       const std::string& type = "Content-Type: application/json");
 
 // One connection the test keeps open: it sends what it wants when it wants
 // (a request in pieces, a body cut short) and reads as it likes. The socket

@@ -20,17 +20,9 @@
 
 #include "tests/support/HttpClient.h"
 #include "tests/support/Program.h"
+#include "tests/support/WebProgramSuite.h"
 
 namespace {
-HttpAnswer Command(int port, const std::string& body) {
-    HttpRequest request;
-    request.method = "POST";
-    request.target = "/Command";
-    request.body = body;
-    request.headers.push_back("Content-Type: application/json");
-    return SendHttp(port, request);
-}
-
 bool Put(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -66,7 +58,7 @@ bool WriteMedia(const QString& home) {
     return ok;
 }
 
-class BucketProgram : public ::testing::Test {
+class BucketProgram : public WebProgramSuite<BucketProgram> {
   protected:
     static void SetUpTestSuite() {
         ProgramInstance::Options options;
@@ -75,20 +67,9 @@ class BucketProgram : public ::testing::Test {
         if (geteuid() == 0)
             options.launcher =
                 QStringList{"setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"};
-        program = std::make_unique<ProgramInstance>(options);
-        started = WriteMedia(program->Home()) &&
-                  program->Start(QStringLiteral("Web Server listening on port")) &&
-                  program->WaitForLine(QStringLiteral("Checking clock events"), 20000);
+        Launch(options, [](const ProgramInstance& p) { return WriteMedia(p.Home()); });
     }
-    static void TearDownTestSuite() {
-        if (program)
-            program->Terminate(10000);
-        program.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(started) << program->Output().toStdString(); }
-    void TearDown() override { EXPECT_TRUE(program->Running()) << program->Output().toStdString(); }
 
-    int Port() const { return program->WebPort(); }
     QString Scripts() const { return program->Home() + "/Script/"; }
     QJsonObject Bucket(const std::string& query, int expectStatus = 200) {
         const HttpAnswer answer = GetHttp(Port(), "/bucket" + query);
@@ -104,12 +85,7 @@ class BucketProgram : public ::testing::Test {
             names << v.toObject()["name"].toString();
         return names;
     }
-
-    static std::unique_ptr<ProgramInstance> program;
-    static bool started;
 };
-std::unique_ptr<ProgramInstance> BucketProgram::program;
-bool BucketProgram::started = false;
 }  // namespace
 
 // Only names with a suffix of the folder's list, in any case; sorted by
@@ -195,14 +171,15 @@ TEST_F(BucketProgram, SavedScriptsReadBackCompactedWithCrLf) {
     for (const Case& c : cases) {
         const std::string body =
             std::string(R"({"verb":"save","name":"saved","data":")") + c.data + "\"}";
-        ASSERT_EQ(Command(Port(), body).body, "Command success") << body;
+        ASSERT_EQ(PostCommand(Port(), body).body, "Command success") << body;
         EXPECT_EQ(Get(Scripts() + "saved.TXT"), c.expected) << body;
         EXPECT_EQ(Bucket("?index=scriptFile&name=saved")["script"].toString(),
                   QString::fromUtf8(c.expected))
             << body;
     }
     // A script stored with another suffix case is saved in place.
-    ASSERT_EQ(Command(Port(), R"({"verb":"save","name":"lower","data":"trigger 4"})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"save","name":"lower","data":"trigger 4"})").status,
+              200);
     EXPECT_EQ(Get(Scripts() + "lower.txt"), "trigger 4\r\n");
     EXPECT_FALSE(QFile::exists(Scripts() + "lower.TXT"));
     // Nothing but the scripts is left behind.
@@ -218,11 +195,11 @@ TEST_F(BucketProgram, SavesWithBadNamesAreRefusedAndWriteNothing) {
          {"", ".", "..", "../escaped", "a/b", "/tmp/x", "a\\\\b", "x\\u0001y", "x\\u0000y"}) {
         const std::string body =
             std::string(R"({"verb":"save","name":")") + name + R"(","data":"trigger 9"})";
-        const HttpAnswer answer = Command(Port(), body);
+        const HttpAnswer answer = PostCommand(Port(), body);
         EXPECT_EQ(answer.status, 400) << body;
         EXPECT_EQ(answer.body, "Invalid file name") << body;
     }
-    const HttpAnswer missing = Command(Port(), R"({"verb":"save","data":"trigger 9"})");
+    const HttpAnswer missing = PostCommand(Port(), R"({"verb":"save","data":"trigger 9"})");
     EXPECT_EQ(missing.body, "Invalid file name");
     EXPECT_EQ(QDir(Scripts()).entryList(QDir::AllEntries | QDir::Hidden), before);
     EXPECT_EQ(QDir(program->Home()).entryList(QDir::AllEntries | QDir::Hidden), home);
@@ -237,8 +214,8 @@ TEST_F(BucketProgram, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     ASSERT_TRUE(folder.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                       QFileDevice::ReadGroup | QFileDevice::ExeGroup));
     const HttpAnswer answer =
-        Command(Port(), R"({"verb":"save","name":"kept","data":"trigger 6"})");
-    const HttpAnswer fresh = Command(Port(), R"({"verb":"save","name":"fresh","data":"x"})");
+        PostCommand(Port(), R"({"verb":"save","name":"kept","data":"trigger 6"})");
+    const HttpAnswer fresh = PostCommand(Port(), R"({"verb":"save","name":"fresh","data":"x"})");
     ASSERT_TRUE(folder.setPermissions(writable));
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(answer.body, "Unable to save script file");

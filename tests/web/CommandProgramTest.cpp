@@ -15,19 +15,9 @@
 #include "tests/support/HttpClient.h"
 #include "tests/support/MediaClips.h"
 #include "tests/support/Program.h"
+#include "tests/support/WebProgramSuite.h"
 
 namespace {
-HttpAnswer Command(int port, const std::string& body,
-                   const std::string& type = "Content-Type: application/json") {
-    HttpRequest request;
-    request.method = "POST";
-    request.target = "/Command";
-    request.body = body;
-    if (!type.empty())
-        request.headers.push_back(type);
-    return SendHttp(port, request);
-}
-
 bool Put(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -46,26 +36,17 @@ QString SystemScript(const QJsonObject& config) {
     return config["active"].toArray()[0].toObject()["script"].toString();
 }
 
-class CommandProgram : public ::testing::Test {
+class CommandProgram : public WebProgramSuite<CommandProgram> {
   protected:
     static void SetUpTestSuite() {
         ProgramInstance::Options options;
         options.screens = 1;
-        program = std::make_unique<ProgramInstance>(options);
-        const QString clip = clips::Ensure(clips::Blue3s());
-        started = !clip.isEmpty() && QFile::copy(clip, program->Home() + "/Video/clip.mp4") &&
-                  WriteScripts(*program) &&
-                  program->Start(QStringLiteral("Web Server listening on port")) &&
-                  program->WaitForLine(QStringLiteral("Checking clock events"), 20000);
+        Launch(options, [](const ProgramInstance& p) {
+            const QString clip = clips::Ensure(clips::Blue3s());
+            return !clip.isEmpty() && QFile::copy(clip, p.Home() + "/Video/clip.mp4") &&
+                   WriteScripts(p);
+        });
     }
-    static void TearDownTestSuite() {
-        if (program)
-            program->Terminate(10000);
-        program.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(started) << program->Output().toStdString(); }
-    void TearDown() override { EXPECT_TRUE(program->Running()) << program->Output().toStdString(); }
-    int Port() const { return program->WebPort(); }
 
     QJsonObject Status() {
         const HttpAnswer answer = GetHttp(Port(), "/status?screen=0");
@@ -80,12 +61,7 @@ class CommandProgram : public ::testing::Test {
         }
         return false;
     }
-
-    static std::unique_ptr<ProgramInstance> program;
-    static bool started;
 };
-std::unique_ptr<ProgramInstance> CommandProgram::program;
-bool CommandProgram::started = false;
 
 // Frames (30 a second) of an "HH:MM:SS.FF" clock.
 int Frames(const QString& clock) {
@@ -121,7 +97,7 @@ TEST_F(CommandProgram, ABodyNotDeclaredJsonIsRefused) {
         {"Content-Type: Application/JSON", 200, "Command success"},
     };
     for (const Case& c : cases) {
-        const HttpAnswer answer = Command(Port(), R"({"verb":"stop","screen":0})", c.header);
+        const HttpAnswer answer = PostCommand(Port(), R"({"verb":"stop","screen":0})", c.header);
         EXPECT_EQ(answer.status, c.status) << c.header;
         EXPECT_EQ(answer.body, c.body) << c.header;
     }
@@ -157,15 +133,15 @@ TEST_F(CommandProgram, EveryRequestGetsItsAnswer) {
         {R"({"verb":"solid","screen":0})", 400, "Invalid color"},
     };
     for (const Case& c : cases) {
-        const HttpAnswer answer = Command(Port(), c.body);
+        const HttpAnswer answer = PostCommand(Port(), c.body);
         EXPECT_EQ(answer.status, c.status) << c.body;
         EXPECT_EQ(answer.body, c.text) << c.body;
     }
 }
 
 TEST_F(CommandProgram, TransportVerbsDriveTheStationAndBadNamesTouchNothing) {
-    ASSERT_EQ(Command(Port(), R"({"verb":"video","mode":"play","videoFile":"clip.mp4",)"
-                              R"("loop":true,"volume":0,"screen":0})")
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"video","mode":"play","videoFile":"clip.mp4",)"
+                                  R"("loop":true,"volume":0,"screen":0})")
                   .status,
               200);
     ASSERT_TRUE(UntilStatus(Playing)) << program->Output().toStdString();
@@ -186,22 +162,22 @@ TEST_F(CommandProgram, TransportVerbsDriveTheStationAndBadNamesTouchNothing) {
     for (const char* name : names) {
         const std::string body = std::string(R"({"verb":"video","mode":"play","videoFile":")") +
                                  name + R"(","screen":0})";
-        const HttpAnswer answer = Command(Port(), body);
+        const HttpAnswer answer = PostCommand(Port(), body);
         EXPECT_EQ(answer.status, 400) << body;
         EXPECT_EQ(answer.body, "Invalid file name") << body;
     }
 
     // The station handles its requests in order: once the pause shows, a
     // stop or play of a refused name would have shown first.
-    ASSERT_EQ(Command(Port(), R"({"verb":"toggle","screen":0})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"toggle","screen":0})").status, 200);
     ASSERT_TRUE(UntilStatus([](const QJsonObject& s) { return s["is_paused"].toBool(); }));
     EXPECT_EQ(Status()["play_file"].toString(), "clip.mp4");
     EXPECT_EQ(program->CountLines("STOP STATE"), stops);
 
-    ASSERT_EQ(Command(Port(), R"({"verb":"toggle","screen":0})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"toggle","screen":0})").status, 200);
     EXPECT_TRUE(UntilStatus(Playing));
 
-    ASSERT_EQ(Command(Port(), R"({"verb":"stop","screen":0})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"stop","screen":0})").status, 200);
     EXPECT_TRUE(UntilStatus([](const QJsonObject& s) {
         return s["play_file"].toString() == "Idle" && s["is_closed"].toBool();
     }));
@@ -223,7 +199,7 @@ TEST_F(CommandProgram, TriggerVerbsChangeTheTablesOrSayWhyNot) {
         {R"({"verb":"delete-local","index":99})", 400, "No event trigger at index 99"},
     };
     for (const Case& c : cases) {
-        const HttpAnswer answer = Command(Port(), c.body);
+        const HttpAnswer answer = PostCommand(Port(), c.body);
         EXPECT_EQ(answer.status, c.status) << c.body;
         EXPECT_EQ(answer.body, c.text) << c.body;
     }
@@ -241,12 +217,12 @@ TEST_F(CommandProgram, TriggerVerbsChangeTheTablesOrSayWhyNot) {
 TEST_F(CommandProgram, ScriptVerbsStartAndStopTheSystemEngine) {
     for (const char* name : {"../outside", "..", "a/b", "x\\u0001y", "/cue"}) {
         const std::string body = std::string(R"({"verb":"script","scriptFile":")") + name + R"("})";
-        const HttpAnswer answer = Command(Port(), body);
+        const HttpAnswer answer = PostCommand(Port(), body);
         EXPECT_EQ(answer.status, 400) << body;
         EXPECT_EQ(answer.body, "Invalid file name") << body;
     }
-    EXPECT_EQ(Command(Port(), R"({"verb":"script","scriptFile":""})").body, "Command success");
-    ASSERT_EQ(Command(Port(), R"({"verb":"script","scriptFile":"cue"})").status, 200);
+    EXPECT_EQ(PostCommand(Port(), R"({"verb":"script","scriptFile":""})").body, "Command success");
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"script","scriptFile":"cue"})").status, 200);
     EXPECT_TRUE(program->WaitForLine("[OK] trigger 42"));
     EXPECT_EQ(program->CountLines("[OK] trigger 77"), 0);
 
@@ -254,12 +230,12 @@ TEST_F(CommandProgram, ScriptVerbsStartAndStopTheSystemEngine) {
         return QJsonDocument::fromJson(QByteArray::fromStdString(GetHttp(Port(), "/config").body))
             .object();
     };
-    ASSERT_EQ(Command(Port(), R"({"verb":"script","scriptFile":"hold"})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"script","scriptFile":"hold"})").status, 200);
     bool held = false;
     for (int i = 0; i < 200 && !held; ++i, program->Wait(50))
         held = SystemScript(config()) == "hold";
     EXPECT_TRUE(held) << program->Output().right(3000).toStdString();
-    ASSERT_EQ(Command(Port(), R"({"verb":"stop-all-scripts"})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"stop-all-scripts"})").status, 200);
     bool idle = false;
     for (int i = 0; i < 200 && !idle; ++i, program->Wait(50))
         idle = SystemScript(config()) == "Idle";
@@ -285,7 +261,7 @@ TEST_F(CommandProgram, ScriptFilesAreRenamedAndDeletedInsideTheirFolderOnly) {
         {R"({"verb":"rename","scriptPick":"one","scriptNext":"two"})", "Command success"},
         {R"({"verb":"delete","scriptPick":"missing"})", "Command success"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Command(Port(), c.body).body, c.text) << c.body;
+    for (const Case& c : cases) EXPECT_EQ(PostCommand(Port(), c.body).body, c.text) << c.body;
     EXPECT_TRUE(QFile::exists(program->Home() + "/outside.TXT"));
     EXPECT_FALSE(QFile::exists(program->Home() + "/moved.TXT"));
     EXPECT_FALSE(QFile::exists(dir + "inside.TXT"));
@@ -294,11 +270,13 @@ TEST_F(CommandProgram, ScriptFilesAreRenamedAndDeletedInsideTheirFolderOnly) {
     ASSERT_TRUE(two.open(QIODevice::ReadOnly));
     EXPECT_EQ(two.readAll(), "trigger 2\n");
 
-    EXPECT_EQ(Command(Port(), R"({"verb":"rename","scriptPick":"one","scriptNext":"three"})").body,
-              "Command success");
+    EXPECT_EQ(
+        PostCommand(Port(), R"({"verb":"rename","scriptPick":"one","scriptNext":"three"})").body,
+        "Command success");
     EXPECT_FALSE(QFile::exists(dir + "one.TXT"));
     EXPECT_TRUE(QFile::exists(dir + "three.TXT"));
-    EXPECT_EQ(Command(Port(), R"({"verb":"delete","scriptPick":"three"})").body, "Command success");
+    EXPECT_EQ(PostCommand(Port(), R"({"verb":"delete","scriptPick":"three"})").body,
+              "Command success");
     EXPECT_FALSE(QFile::exists(dir + "three.TXT"));
 }
 
@@ -306,12 +284,12 @@ TEST_F(CommandProgram, ScriptFilesAreRenamedAndDeletedInsideTheirFolderOnly) {
 // seconds but stay within the clip: ten seconds on from near the end is the
 // playing length, ten seconds back is the start.
 TEST_F(CommandProgram, SkipsStayWithinTheClipAndSeekGoesToTheTime) {
-    ASSERT_EQ(Command(Port(), R"({"verb":"video","mode":"play","videoFile":"clip.mp4",)"
-                              R"("loop":true,"screen":0})")
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"video","mode":"play","videoFile":"clip.mp4",)"
+                                  R"("loop":true,"screen":0})")
                   .status,
               200);
     ASSERT_TRUE(UntilStatus(Playing)) << program->Output().toStdString();
-    ASSERT_EQ(Command(Port(), R"({"verb":"toggle","screen":0})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"toggle","screen":0})").status, 200);
     ASSERT_TRUE(UntilStatus([](const QJsonObject& s) { return s["is_paused"].toBool(); }));
     const QString length = Status()["play_length"].toString();
     EXPECT_EQ(length, "00:00:03.00");
@@ -328,33 +306,34 @@ TEST_F(CommandProgram, SkipsStayWithinTheClipAndSeekGoesToTheTime) {
         {R"({"verb":"seek","seekSec":2,"screen":0})", "00:00:02.00"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(Command(Port(), c.body).status, 200) << c.body;
+        ASSERT_EQ(PostCommand(Port(), c.body).status, 200) << c.body;
         // A paused player shows the frame it landed on: within three frames.
         EXPECT_TRUE(UntilStatus([&](const QJsonObject& s) {
             return std::abs(Frames(s["play_clock"].toString()) - Frames(c.clock)) <= 3;
         })) << c.body
             << " shows " << Status()["play_clock"].toString().toStdString();
     }
-    ASSERT_EQ(Command(Port(), R"({"verb":"stop","screen":0})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"stop","screen":0})").status, 200);
     EXPECT_TRUE(UntilStatus([](const QJsonObject& s) { return s["is_closed"].toBool(); }));
 }
 
 // "test" runs the text's lines on the system engine under the editor's
 // script name, blank lines and all.
 TEST_F(CommandProgram, TestRunsTheTextOnTheSystemEngine) {
-    ASSERT_EQ(Command(Port(), R"({"verb":"test","data":"\n\n  trigger 44  \n"})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"test","data":"\n\n  trigger 44  \n"})").status, 200);
     EXPECT_TRUE(program->WaitForLine("[OK] trigger 44"));
     auto system = [this] {
         return SystemScript(
             QJsonDocument::fromJson(QByteArray::fromStdString(GetHttp(Port(), "/config").body))
                 .object());
     };
-    ASSERT_EQ(Command(Port(), R"({"verb":"test","data":"WAIT NETWORK 99\r\ntrigger 45"})").status,
-              200);
+    ASSERT_EQ(
+        PostCommand(Port(), R"({"verb":"test","data":"WAIT NETWORK 99\r\ntrigger 45"})").status,
+        200);
     bool held = false;
     for (int i = 0; i < 200 && !held; ++i, program->Wait(50)) held = system() == "*ScriptEditor*";
     EXPECT_TRUE(held) << program->Output().right(3000).toStdString();
-    ASSERT_EQ(Command(Port(), R"({"verb":"stop-all-scripts"})").status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"stop-all-scripts"})").status, 200);
     bool idle = false;
     for (int i = 0; i < 200 && !idle; ++i, program->Wait(50)) idle = system() == "Idle";
     EXPECT_TRUE(idle);

@@ -14,18 +14,10 @@
 
 #include "tests/support/HttpClient.h"
 #include "tests/support/Program.h"
+#include "tests/support/WebProgramSuite.h"
 
 namespace {
 constexpr const char* kOutside = "127.0.0.2";
-
-HttpAnswer Command(int port, const std::string& body) {
-    HttpRequest request;
-    request.method = "POST";
-    request.target = "/Command";
-    request.body = body;
-    request.headers.push_back("Content-Type: application/json");
-    return SendHttp(port, request);
-}
 
 std::string Action(const std::string& notice) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(notice))
@@ -47,21 +39,9 @@ bool WaitForCount(ProgramInstance& program, const char* text, int count) {
     return program.CountLines(text) == count;
 }
 
-class EventProgram : public ::testing::Test {
+class EventProgram : public WebProgramSuite<EventProgram> {
   protected:
-    static void SetUpTestSuite() {
-        program = std::make_unique<ProgramInstance>(EventOptions());
-        started = program->Start(QStringLiteral("Web Server listening on port")) &&
-                  program->WaitForLine(QStringLiteral("Checking clock events"), 20000);
-    }
-    static void TearDownTestSuite() {
-        if (program)
-            program->Terminate(10000);
-        program.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(started) << program->Output().toStdString(); }
-    void TearDown() override { EXPECT_TRUE(program->Running()) << program->Output().toStdString(); }
-    int Port() const { return program->WebPort(); }
+    static void SetUpTestSuite() { Launch(EventOptions()); }
 
     // Opens a stream and waits until the program has logged it.
     std::unique_ptr<EventClient> OpenStream(const HttpConnection::Options& options = {}) {
@@ -74,12 +54,7 @@ class EventProgram : public ::testing::Test {
             program->Wait(50);
         return client;
     }
-
-    static std::unique_ptr<ProgramInstance> program;
-    static bool started;
 };
-std::unique_ptr<ProgramInstance> EventProgram::program;
-bool EventProgram::started = false;
 
 // The send queue of the server's end of the connection from local port
 // `clientPort` (bytes written and not yet taken by the client), from the
@@ -108,12 +83,12 @@ TEST_F(EventProgram, TwoClientsGetTwoQuickChangesInOrderFramedAsOneDataLineEach)
     EXPECT_EQ(a->Head().Header("cache-control"), "no-cache");
     EXPECT_EQ(a->Head().Header("transfer-encoding"), "chunked");
 
+    ASSERT_EQ(PostCommand(Port(),
+                          R"({"verb":"create-local","script":"cue","source":"NETWORK","number":3})")
+                  .status,
+              200);
     ASSERT_EQ(
-        Command(Port(), R"({"verb":"create-local","script":"cue","source":"NETWORK","number":3})")
-            .status,
-        200);
-    ASSERT_EQ(
-        Command(Port(), R"({"verb":"create-clock","script":"cue","hh":1,"mm":2,"ss":3,"ff":4})")
+        PostCommand(Port(), R"({"verb":"create-clock","script":"cue","hh":1,"mm":2,"ss":3,"ff":4})")
             .status,
         200);
     for (EventClient* client : {a.get(), b.get()}) {
@@ -141,10 +116,10 @@ TEST_F(EventProgram, AClientOutsideTheAllowListIsRefusedAndNoStreamOpens) {
 // the main thread keeps queueing, the other stream gets every change and
 // "/status" answers, all before the write time-out drops the stalled one.
 TEST_F(EventProgram, AClientThatStopsReadingDelaysNeitherTheProgramNorTheOtherStreams) {
-    ASSERT_EQ(
-        Command(Port(), R"({"verb":"create-local","script":"cue","source":"NETWORK","number":9})")
-            .status,
-        200);
+    ASSERT_EQ(PostCommand(Port(),
+                          R"({"verb":"create-local","script":"cue","source":"NETWORK","number":9})")
+                  .status,
+              200);
     auto healthy = OpenStream();
     HttpConnection::Options small;
     small.receiveBuffer = 1;  // the kernel's smallest
@@ -158,7 +133,7 @@ TEST_F(EventProgram, AClientThatStopsReadingDelaysNeitherTheProgramNorTheOtherSt
     long last = -1;
     int still = 0;
     for (int round = 0; round < 200 && still < 3; ++round) {
-        for (int i = 0; i < 10; ++i) ASSERT_EQ(Command(Port(), modify).status, 200);
+        for (int i = 0; i < 10; ++i) ASSERT_EQ(PostCommand(Port(), modify).status, 200);
         const long queued = ServerSendQueue(Port(), stalledPort);
         ASSERT_GE(queued, 0) << "the stalled stream's connection is gone";
         still = queued > 0 && queued == last ? still + 1 : 0;
@@ -170,9 +145,9 @@ TEST_F(EventProgram, AClientThatStopsReadingDelaysNeitherTheProgramNorTheOtherSt
 
     // Now the stalled stream's writer waits in its write: nothing more
     // reaches its client while the main thread goes on.
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(Command(Port(), modify).status, 200);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(PostCommand(Port(), modify).status, 200);
     ASSERT_EQ(
-        Command(Port(), R"({"verb":"create-clock","script":"cue","hh":5,"mm":6,"ss":7,"ff":8})")
+        PostCommand(Port(), R"({"verb":"create-clock","script":"cue","hh":5,"mm":6,"ss":7,"ff":8})")
             .status,
         200);
     EXPECT_EQ(GetHttp(Port(), "/status").status, 200);
@@ -187,7 +162,7 @@ TEST_F(EventProgram, AClientThatStopsReadingDelaysNeitherTheProgramNorTheOtherSt
     const QString marker = QStringLiteral("Configuration verb create-local refused");
     const int markers = program->CountLines(marker);
     ASSERT_EQ(
-        Command(Port(), R"({"verb":"create-local","script":"../x","source":"NETWORK"})").status,
+        PostCommand(Port(), R"({"verb":"create-local","script":"../x","source":"NETWORK"})").status,
         400);
     ASSERT_TRUE(WaitForCount(*program, marker.toUtf8().constData(), markers + 1));
     const QString log = program->Output();

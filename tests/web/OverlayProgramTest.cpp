@@ -11,19 +11,11 @@
 
 #include "tests/support/HttpClient.h"
 #include "tests/support/Program.h"
+#include "tests/support/WebProgramSuite.h"
 #include "tests/support/XServer.h"
 
 namespace {
 const QRect kScreen(0, 0, 160, 120);
-
-HttpAnswer Command(int port, const std::string& body) {
-    HttpRequest request;
-    request.method = "POST";
-    request.target = "/Command";
-    request.body = body;
-    request.headers.push_back("Content-Type: application/json");
-    return SendHttp(port, request);
-}
 
 bool Same(QRgb a, QRgb b, int tolerance) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance &&
@@ -52,7 +44,7 @@ QRect Where(const QImage& picture, QRgb colour) {
     return box;
 }
 
-class OverlayProgram : public ::testing::Test {
+class OverlayProgram : public WebProgramSuite<OverlayProgram> {
   protected:
     static void SetUpTestSuite() {
         x = std::make_unique<XServer>();
@@ -63,30 +55,29 @@ class OverlayProgram : public ::testing::Test {
         options.args = QStringList{"-kiosk"};  // the console hidden, the screen on top
         options.env["DISPLAY"] = x->Display();
         options.env["QT_QPA_PLATFORM"] = "xcb";
-        program = std::make_unique<ProgramInstance>(options);
-        QImage magenta(32, 32, QImage::Format_RGB32);
-        magenta.fill(QColor(255, 0, 255));
-        started = magenta.save(program->Home() + "/Image/magenta.png") &&
-                  magenta.save(program->Home() + "/outside.png") &&
-                  program->Start(QStringLiteral("Web Server listening on port")) &&
-                  program->WaitForLine(QStringLiteral("Checking clock events"), 20000);
+        Launch(options, [](const ProgramInstance& p) {
+            QImage magenta(32, 32, QImage::Format_RGB32);
+            magenta.fill(QColor(255, 0, 255));
+            return magenta.save(p.Home() + "/Image/magenta.png") &&
+                   magenta.save(p.Home() + "/outside.png");
+        });
     }
     static void TearDownTestSuite() {
-        if (program)
-            program->Terminate(10000);
-        program.reset();
+        WebProgramSuite::TearDownTestSuite();
         x.reset();
     }
     void SetUp() override {
-        ASSERT_TRUE(started) << (program ? program->Output().toStdString() : "no X server");
+        ASSERT_TRUE(program) << "no X server";
+        WebProgramSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         // Every case begins on an empty overlay, whose picture is the screen's own.
         ASSERT_EQ(Send(R"({"verb":"clear-all-overlays"})").status, 200);
         ASSERT_TRUE(Until([](const QImage& s) { return AllOf(s, s.pixel(0, 0)) && !s.isNull(); }));
         background = Screen().pixel(80, 60);
     }
-    void TearDown() override { EXPECT_TRUE(program->Running()) << program->Output().toStdString(); }
 
-    HttpAnswer Send(const std::string& body) { return Command(program->WebPort(), body); }
+    HttpAnswer Send(const std::string& body) { return PostCommand(Port(), body); }
     QImage Screen() { return x->Grab(kScreen); }
     // Reads the screen until `done` holds for it (at most 5 s).
     bool Until(const std::function<bool(const QImage&)>& done) {
@@ -110,14 +101,9 @@ class OverlayProgram : public ::testing::Test {
         return last;
     }
 
-    static std::unique_ptr<XServer> x;
-    static std::unique_ptr<ProgramInstance> program;
-    static bool started;
+    static inline std::unique_ptr<XServer> x;  // the screen's display, started before the program
     QRgb background = 0;
 };
-std::unique_ptr<XServer> OverlayProgram::x;
-std::unique_ptr<ProgramInstance> OverlayProgram::program;
-bool OverlayProgram::started = false;
 }  // namespace
 
 // "solid" covers the screen with the colour at the alpha, clamped to 0..255;

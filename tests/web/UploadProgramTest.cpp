@@ -13,6 +13,7 @@
 
 #include "tests/support/HttpClient.h"
 #include "tests/support/Program.h"
+#include "tests/support/WebProgramSuite.h"
 
 namespace {
 constexpr const char* kOutside = "127.0.0.2";
@@ -81,29 +82,15 @@ struct SlowUpload {
     size_t sent = 0;
 };
 
-class UploadProgram : public ::testing::Test {
+class UploadProgram : public WebProgramSuite<UploadProgram> {
   protected:
     static void SetUpTestSuite() {
         ProgramInstance::Options options;
         options.application["NetworkAllow"] = "10.9.8.7";
-        program = std::make_unique<ProgramInstance>(options);
-        started = program->Start(QStringLiteral("Web Server listening on port"));
+        Launch(options);
     }
-    static void TearDownTestSuite() {
-        if (program)
-            program->Terminate(10000);
-        program.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(started) << program->Output().toStdString(); }
-    void TearDown() override { EXPECT_TRUE(program->Running()) << program->Output().toStdString(); }
-    int Port() const { return program->WebPort(); }
     QString Home() const { return program->Home(); }
-
-    static std::unique_ptr<ProgramInstance> program;
-    static bool started;
 };
-std::unique_ptr<ProgramInstance> UploadProgram::program;
-bool UploadProgram::started = false;
 }  // namespace
 
 TEST_F(UploadProgram, EachFileGoesToTheFolderOfItsSuffixUnderTheNameItWasSentWith) {
@@ -131,12 +118,7 @@ TEST_F(UploadProgram, EachFileGoesToTheFolderOfItsSuffixUnderTheNameItWasSentWit
 // A script that arrives as "show.txt" is the script "show".
 TEST_F(UploadProgram, AnUploadedScriptRunsByItsName) {
     ASSERT_EQ(PostUpload(Port(), {File("sequence.txt", "trigger 55\n")}).status, 200);
-    HttpRequest run;
-    run.method = "POST";
-    run.target = "/Command";
-    run.headers.push_back("Content-Type: application/json");
-    run.body = R"({"verb":"script","scriptFile":"sequence"})";
-    ASSERT_EQ(SendHttp(Port(), run).status, 200);
+    ASSERT_EQ(PostCommand(Port(), R"({"verb":"script","scriptFile":"sequence"})").status, 200);
     EXPECT_TRUE(program->WaitForLine("[OK] trigger 55")) << program->Output().toStdString();
 }
 

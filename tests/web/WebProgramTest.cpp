@@ -16,6 +16,7 @@
 
 #include "tests/support/HttpClient.h"
 #include "tests/support/Program.h"
+#include "tests/support/WebProgramSuite.h"
 
 namespace {
 constexpr const char* kOutside = "127.0.0.2";
@@ -76,33 +77,9 @@ HttpAnswer Send(int port, const Route& route, const std::string& from) {
     return SendHttp(port, request);
 }
 
-class WebProgram : public ::testing::Test {
+class WebProgramOneScreen : public WebProgramSuite<WebProgramOneScreen> {
   protected:
-    static void Launch(int screens) {
-        program = std::make_unique<ProgramInstance>(WebOptions(screens));
-        started = program->Start(QStringLiteral("Web Server listening on port"));
-        // The state routes answer once the stations are up and the console runs.
-        if (started && screens > 0)
-            started = program->WaitForLine(QStringLiteral("Checking clock events"), 20000);
-    }
-    static void TearDownTestSuite() {
-        if (program)
-            program->Terminate(10000);
-        program.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(started) << program->Output().toStdString(); }
-    void TearDown() override { EXPECT_TRUE(program->Running()) << program->Output().toStdString(); }
-    int Port() const { return program->WebPort(); }
-
-    static std::unique_ptr<ProgramInstance> program;
-    static bool started;
-};
-std::unique_ptr<ProgramInstance> WebProgram::program;
-bool WebProgram::started = false;
-
-class WebProgramOneScreen : public WebProgram {
-  protected:
-    static void SetUpTestSuite() { Launch(1); }
+    static void SetUpTestSuite() { Launch(WebOptions(1)); }
 };
 
 }  // namespace
@@ -240,12 +217,7 @@ TEST_F(WebProgramOneScreen, BodiesHeldInMemoryMustSayTheirLengthAndStaySmall) {
         for (int i = 0; i < 30 && !connection.Answer().received; ++i) connection.ReadFor(100);
         EXPECT_EQ(connection.Answer().status, c.status) << c.framing;
     }
-    HttpRequest command;
-    command.method = "POST";
-    command.target = "/Command";
-    command.headers = {"Content-Type: application/json"};
-    command.body = R"({"verb":"stop-all-screens"})";
-    EXPECT_EQ(SendHttp(Port(), command).status, 200);
+    EXPECT_EQ(PostCommand(Port(), R"({"verb":"stop-all-screens"})").status, 200);
 }
 
 TEST(WebProgramExit, TheOrderlyExitStopsTheServerInTime) {
