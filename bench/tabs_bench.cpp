@@ -5,22 +5,18 @@
 // playing, measured in the same run. The goal: p99 under 20 ms.
 // Run from the build tree: ./tabs_bench [seconds per run, default 10].
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
+#include "GuiTimer.h"
 #include "app/Globals.h"
 #include "app/LogWindow.h"
 #include "app/Settings.h"
 #include "platform/AudioDevices.h"
 #include "platform/MainHub.h"
-#include "platform/ScreenSurface.h"
 #include "playback/PlayStation.h"
 #include "playback/StationTable.h"
 #include "support/MediaClips.h"
@@ -28,66 +24,10 @@
 #include "ui/MainWindow.h"
 
 namespace {
-constexpr int kIntervalMs = 10;
+using guitimer::Spread;
 
-struct Lateness {
-    double p50 = 0, p99 = 0, max = 0;
-    size_t ticks = 0;
-};
-
-// Runs the 10 ms timer for `seconds` and returns how late each tick came
-// after the one before (beyond the interval), in milliseconds.
-Lateness MeasureTimer(int seconds) {
-    std::vector<double> late;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(kIntervalMs);
-    qint64 last = -1;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            late.push_back(std::max(0.0, (now - last) / 1e6 - kIntervalMs));
-        last = now;
-    });
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    clock.start();
-    timer.start();
-    loop.exec();
-    std::sort(late.begin(), late.end());
-    Lateness r;
-    r.ticks = late.size();
-    if (late.empty())
-        return r;
-    r.p50 = late[late.size() / 2];
-    r.p99 = late[std::min(late.size() - 1, late.size() * 99 / 100)];
-    r.max = late.back();
-    return r;
-}
-
-PlayStation* AddStation(int index) {
-    ScreenRecord r{QStringLiteral("Screen %1").arg(index + 1),
-                   "",
-                   QColor(0, 0, 0),
-                   true,
-                   index * 640,
-                   0,
-                   640,
-                   360};
-    StationRef ref = app::AdoptStation(new PlayStation(r.name, index));
-    PlayStation* s = ref.get();
-    s->Start();
-    s->ApplyScreen(r);
-    app::screens[index] = r;
-    app::AppendStation(std::move(ref));
-    app::screenCount.store(index + 1);
-    testwait::Until([&] { return s->Surface()->Geometry().width() == 640; }, 3000);
-    return s;
-}
-
-void Print(const char* what, const Lateness& l) {
-    std::printf("%-34s ticks %6zu  p50 %6.2f ms  p99 %6.2f ms  max %7.2f ms\n", what, l.ticks,
+void Print(const char* what, const Spread& l) {
+    std::printf("%-34s ticks %6zu  p50 %6.2f ms  p99 %6.2f ms  max %7.2f ms\n", what, l.count,
                 l.p50, l.p99, l.max);
 }
 }  // namespace
@@ -111,7 +51,8 @@ int main(int argc, char** argv) {
     app::settings = &settings;
     app::productName = app::internalName = "Quilvane";
     app::EditConfig([&](AppSettings& c) { c.scriptPath = c.videoPath = c.imagePath = dir.path(); });
-    PlayStation* stations[2] = {AddStation(0), AddStation(1)};
+    PlayStation* stations[2] = {guitimer::AddStation(0, 640, 360),
+                                guitimer::AddStation(1, 640, 360)};
     auto* log = new LogWindow;
     auto* window = new MainWindow(log);
     window->SetQuitAction([] {});
@@ -120,12 +61,12 @@ int main(int argc, char** argv) {
     window->findChild<QTabWidget*>("TabWidget")->setCurrentIndex(0);
     testwait::Pump(500);
 
-    const Lateness idle = MeasureTimer(seconds);
+    const Spread idle = guitimer::MeasureLateness(seconds * 1000);
     for (PlayStation* s : stations) s->Play(clip, 0, 0, 0, true, 0);
     testwait::Until(
         [&] { return stations[0]->Status().isPlaying && stations[1]->Status().isPlaying; }, 10000);
     testwait::Pump(500);
-    const Lateness playing = MeasureTimer(seconds);
+    const Spread playing = guitimer::MeasureLateness(seconds * 1000);
     std::printf("10 ms GUI timer, %d s per run, Video Control tab shown:\n", seconds);
     Print("baseline (no screen playing)", idle);
     Print("two screens playing 640x360", playing);

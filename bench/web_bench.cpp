@@ -12,14 +12,11 @@
 #include <httplib.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "GuiTimer.h"
 #include "app/Globals.h"
 #include "app/LogWindow.h"
 #include "app/Settings.h"
@@ -46,51 +44,22 @@
 #include "web/WebServer.h"
 
 namespace {
-constexpr int kTimerMs = 10;
 constexpr int kPollers = 100;
 constexpr int kPollMs = 543;
 constexpr int kWidth = 1280, kHeight = 720;
 
-struct Figures {
-    size_t count = 0;
-    double p50 = 0, p99 = 0, max = 0;
+using guitimer::Spread;
+
+// Request times and the requests that failed.
+struct Figures : Spread {
     size_t failed = 0;
 };
 
-Figures Summarise(std::vector<double> ms, size_t failed = 0) {
+Figures Summarise(std::vector<double> ms, size_t failed) {
     Figures f;
+    static_cast<Spread&>(f) = guitimer::Summarise(std::move(ms));
     f.failed = failed;
-    std::sort(ms.begin(), ms.end());
-    f.count = ms.size();
-    if (ms.empty())
-        return f;
-    f.p50 = ms[ms.size() / 2];
-    f.p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    f.max = ms.back();
     return f;
-}
-
-// The main thread's 10 ms timer for `ms`, with the event loop running (the
-// blocking queries of `/status` need it): how late each tick came.
-Figures MeasureTimer(int ms) {
-    std::vector<double> late;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(kTimerMs);
-    qint64 last = -1;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            late.push_back(std::max(0.0, (now - last) / 1e6 - kTimerMs));
-        last = now;
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    clock.start();
-    timer.start();
-    loop.exec();
-    return Summarise(std::move(late));
 }
 
 // `kPollers` clients, each on its own kept-alive connection, each asking
@@ -203,31 +172,11 @@ struct Screens {
     std::vector<std::unique_ptr<FrameRecorder>> frames;
 };
 
-PlayStation* AddStation(int index) {
-    ScreenRecord r{QStringLiteral("Screen %1").arg(index + 1),
-                   "",
-                   QColor(0, 0, 0),
-                   true,
-                   index * kWidth,
-                   0,
-                   kWidth,
-                   kHeight};
-    StationRef ref = app::AdoptStation(new PlayStation(r.name, index));
-    PlayStation* s = ref.get();
-    s->Start();
-    s->ApplyScreen(r);
-    app::screens[index] = r;
-    app::AppendStation(std::move(ref));
-    app::screenCount.store(index + 1);
-    testwait::Until([&] { return s->Surface()->Geometry().width() == kWidth; }, 3000);
-    return s;
-}
-
 // One phase: both screens start the clip, `load` starts, the GUI timer runs
 // for the clip's length, the load stops, and the frames each screen showed
 // are counted.
 struct Phase {
-    Figures timer;
+    Spread timer;
     std::vector<size_t> frames;
 };
 
@@ -246,7 +195,9 @@ Phase RunPhase(Screens& screens, const QString& clip, int ms, Load&& load) {
         10000);
     auto running = load();
     Phase phase;
-    phase.timer = MeasureTimer(ms);
+    // The main thread's event loop runs meanwhile: the blocking queries of
+    // `/status` need it.
+    phase.timer = guitimer::MeasureLateness(ms);
     running.reset();  // ends the load
     testwait::Until(
         [&] {
@@ -334,7 +285,8 @@ int main(int argc, char** argv) {
     app::productName = app::internalName = "Quilvane";
     app::EditConfig([&](AppSettings& c) { c.scriptPath = c.videoPath = c.imagePath = dir.path(); });
     Screens screens;
-    screens.stations = {AddStation(0), AddStation(1)};
+    screens.stations = {guitimer::AddStation(0, kWidth, kHeight),
+                        guitimer::AddStation(1, kWidth, kHeight)};
     auto* log = new LogWindow;
     auto* window = new MainWindow(log);
     window->SetQuitAction([] {});
