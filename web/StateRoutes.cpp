@@ -4,10 +4,13 @@
 
 #include <QJsonDocument>
 #include <QString>
+#include <optional>
+#include <string>
 
 #include "platform/ShutdownFlag.h"
 #include "playback/StationTable.h"
 #include "ui/MainCalls.h"
+#include "web/SharedQuery.h"
 #include "web/WebRoutes.h"
 
 namespace web {
@@ -42,12 +45,22 @@ void ServeStatus(const httplib::Request& request, httplib::Response& response) {
     if (!Admitted(request, response))
         return;
     const std::string parameter = request.get_param_value("screen");
-    const std::optional<QJsonObject> status =
-        mainwindow::QueryStatus(StatusScreen(parameter.c_str(), count));
+    // Pollers asking for one screen at the same time share one round trip
+    // to the main thread and one serialised answer.
+    static SharedQuery<int, std::optional<std::string>> queries;
+    const std::optional<std::string> status =
+        queries.Ask(StatusScreen(parameter.c_str(), count),
+                    [](const int& screen) -> std::optional<std::string> {
+                        const std::optional<QJsonObject> object = mainwindow::QueryStatus(screen);
+                        if (!object)
+                            return std::nullopt;
+                        return QJsonDocument(*object).toJson(QJsonDocument::Compact).toStdString();
+                    });
     // No answer: the main thread has stopped answering, the program is ending.
     if (!status)
         return Refuse(response, 503, "Server shutting down");
-    AnswerJson(response, *status);
+    response.status = 200;
+    response.set_content(*status, "application/json");
 }
 
 void ServeConfig(const httplib::Request& request, httplib::Response& response) {
