@@ -820,7 +820,11 @@ function connectVideoTab() {
     on('RefreshVideo', 'click', () => loadFileList('video'));
     on('SeekCapture', 'click', captureSeek);
     on('SeekZero', 'click', () => setSeek([0, 0, 0, 0]));
+    // While the operator drags the slider the poll leaves it alone; a drag
+    // that ends where it began sends nothing and fires no change.
     on('ScreenVolume', 'pointerdown', () => (page.volumeHeld = true));
+    on('ScreenVolume', 'pointerup', () => (page.volumeHeld = false));
+    on('ScreenVolume', 'pointercancel', () => (page.volumeHeld = false));
     on('ScreenVolume', 'input',
        () => showVolumeLabel('ScreenVolume', 'ScreenVolumeLabel', 'Screen Volume'));
     on('ScreenVolume', 'change', () => {
