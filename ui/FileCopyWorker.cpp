@@ -123,5 +123,9 @@ bool FileCopyWorker::WriteCopy(const QString& source, const QString& target, int
         *reason = out.errorString();
         return false;
     }
+    // The copy keeps the source's modification time, which the tabs show.
+    QFile copy(target);
+    if (copy.open(QIODevice::ReadWrite))
+        copy.setFileTime(QFileInfo(in).lastModified(), QFileDevice::FileModificationTime);
     return true;
 }

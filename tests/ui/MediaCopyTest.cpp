@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -72,6 +73,22 @@ QString Summary(int selected, int copied, int failed) {
 QString Line(const QWidget* dialog, const char* name) {
     const auto* label = dialog->findChild<QLabel*>(name);
     return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+// A left click (or a double click) as the mouse delivers it.
+void Click(QWidget* widget, QPoint at, bool twice) {
+    auto send = [&](QEvent::Type type) {
+        QMouseEvent e(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(widget, &e);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    if (twice) {
+        send(QEvent::MouseButtonDblClick);
+        send(QEvent::MouseButtonRelease);
+    }
 }
 
 QPushButton* Button(const QWidget* dialog, const char* name) {
@@ -197,6 +214,12 @@ TEST_F(MediaCopy, ImportFromADriveCopiesEveryMediaFileFlatIntoItsFolder) {
     Put(stick + "/notes.doc", "not media");
     ASSERT_TRUE(QFile::link(stick + "/shows", stick + "/pics/shows-again"));
     ASSERT_TRUE(QFile::link(stick, stick + "/pics/loop"));
+    const QDateTime old(QDate(2019, 5, 4), QTime(12, 30), Qt::UTC);
+    {
+        QFile f(stick + "/three.mp4");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
     MediaDialog* dialog = OpenImport(stick);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Import Multimedia Files (" + stick + ")");
@@ -226,6 +249,7 @@ TEST_F(MediaCopy, ImportFromADriveCopiesEveryMediaFileFlatIntoItsFolder) {
     EXPECT_EQ(Entries("Script"), QStringList({"show.txt"}));
     EXPECT_EQ(Read(Dir("Video/one.mp4")), "video one");
     EXPECT_EQ(Read(Dir("Image/p.png")), "picture");
+    EXPECT_EQ(QFileInfo(Dir("Video/three.mp4")).lastModified().toUTC(), old);
     EXPECT_TRUE(log->WaitFor("INFO|Copying " + stick + "/three.mp4 to " + Dir("Video/three.mp4")));
     // "Close" closes the dialog, which goes with its worker and thread.
     QPointer<CopyDialog> gone(copy);
@@ -315,11 +339,20 @@ TEST_F(MediaCopy, ExportChecksTheDestinationAndStoresIt) {
         checked.sort();
         EXPECT_EQ(checked, p.checked);
     }
-    // Double-clicking a row toggles its box.
-    emit Table(dialog)->cellDoubleClicked(0, 1);
-    EXPECT_TRUE(dialog->IsChecked(0));
-    emit Table(dialog)->cellDoubleClicked(0, 1);
-    EXPECT_FALSE(dialog->IsChecked(0));
+    // A double click on a row, and a click on the box, toggle the box.
+    dialog->show();
+    QTableWidget* table = Table(dialog);
+    const struct {
+        int column;
+        bool twice;
+        bool checked;  // afterwards
+    } clicks[] = {{1, true, true}, {0, true, false}, {4, false, true}, {4, false, false}};
+    for (const auto& k : clicks) {
+        SCOPED_TRACE(k.column);
+        const QPoint at = table->visualRect(table->model()->index(0, k.column)).center();
+        Click(table->viewport(), at, k.twice);
+        EXPECT_EQ(dialog->IsChecked(0), k.checked);
+    }
 
     auto* target = dialog->findChild<QLineEdit*>("TargetPath");
     const struct {
@@ -556,9 +589,17 @@ TEST_F(MediaCopy, AThousandsOfFilesDriveFillsTheTableWhenScanned) {
         Put(stick + QString("/d%1/clip%2.mp4").arg(n % 30).arg(n), "v");
     Complete();
     {
+        // A walk cancelled before it begins finds nothing.
+        MediaScan cancelled({{stick, true, QChar()}});
+        cancelled.Cancel();
+        cancelled.start();
+        ASSERT_TRUE(cancelled.wait(10000));
+        EXPECT_EQ(cancelled.Found(), 0);
+        EXPECT_TRUE(cancelled.Entries().isEmpty());
+        // A dialog closed while walking (or after) waits for its walk to end.
         MediaDialog closedEarly(MediaDialog::Mode::Import, stick, window.get());
         closedEarly.close();
-    }  // waits for the cancelled walk, which ends soon
+    }
     MediaDialog dialog(MediaDialog::Mode::Import, stick, window.get());
     dialog.show();
     auto* status = dialog.findChild<QLabel*>("ScanStatus");
