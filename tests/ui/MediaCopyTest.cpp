@@ -223,6 +223,7 @@ TEST_F(MediaCopy, ImportFromADriveCopiesEveryMediaFileFlatIntoItsFolder) {
     MediaDialog* dialog = OpenImport(stick);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Import Multimedia Files (" + stick + ")");
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
     QStringList headers;
     for (int c = 0; c < Table(dialog)->columnCount(); ++c)
         headers << Table(dialog)->horizontalHeaderItem(c)->text();
@@ -239,6 +240,8 @@ TEST_F(MediaCopy, ImportFromADriveCopiesEveryMediaFileFlatIntoItsFolder) {
     CopyDialog* copy = PressOk(dialog);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->windowTitle(), "Importing from " + stick);
+    // Both dialogs are modal, and shown without waiting: OK returned here.
+    EXPECT_EQ(copy->windowModality(), Qt::ApplicationModal);
     ASSERT_TRUE(WaitDone(copy));
     EXPECT_EQ(Line(copy, "LineOne"), "Media Operation Completed");
     EXPECT_EQ(Line(copy, "LineThree"), Summary(7, 7, 0));
