@@ -18,10 +18,10 @@
 #include <memory>
 
 #include "app/Documents.h"
-#include "ui/FileCopyWorker.h"
 #include "platform/MountWatcher.h"
 #include "playback/StationTable.h"
 
+struct CopyJob;
 class LogWindow;
 class ShareDialog;
 namespace admin {
