@@ -58,12 +58,12 @@ class FileCopyWorker : public QObject {
     bool CopyFile(const CopyJob& job, int file, QString* reason);
     bool WriteCopy(const QString& source, const QString& target, int file, QString* reason);
 
-    const QList<CopyJob> m_jobs;  // fixed at construction
-    const bool m_overwrite;
-    const Hook m_hook;
-    std::atomic<int> m_total{0};   // written by the worker thread
-    std::atomic<int> m_copied{0};  // written by the worker thread
-    std::atomic<int> m_failed{0};  // written by the worker thread
-    std::atomic<bool> m_abort{false};
-    std::atomic<bool> m_cancel{false};
+    const QList<CopyJob> m_jobs;        // fixed at construction
+    const bool m_overwrite;             // fixed at construction
+    const Hook m_hook;                  // fixed at construction; called on the worker thread
+    std::atomic<int> m_total{0};        // written by the worker thread
+    std::atomic<int> m_copied{0};       // written by the worker thread
+    std::atomic<int> m_failed{0};       // written by the worker thread
+    std::atomic<bool> m_abort{false};   // set by any thread, read by the worker between files
+    std::atomic<bool> m_cancel{false};  // set by any thread, read by the worker between pieces
 };
