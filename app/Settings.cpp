@@ -196,6 +196,7 @@ void LoadSettings(QSettings& s, const QList<MonitorInfo>& monitors) {
     c.logBroadcast = ReadBool(s, "LogBroadcast", false);
     c.logDebug = ReadBool(s, "LogDebug", false);
     c.dailyReboot = ReadBool(s, "DailyReboot", false);
+    c.exportPath = ReadString(s, "ExportPath", QString());
     app::SetAllowList(s.value("NetworkAllow").toStringList());
     s.endGroup();
     app::SetConfig(std::move(c));
@@ -230,6 +231,7 @@ bool SaveSettings(QSettings& s, bool withScreens) {
     s.setValue("LogBroadcast", c.logBroadcast);
     s.setValue("LogDebug", c.logDebug);
     s.setValue("DailyReboot", c.dailyReboot);
+    s.setValue("ExportPath", Native(c.exportPath));
     auto allow = app::AllowList();
     if (allow->isEmpty())
         s.remove("NetworkAllow");

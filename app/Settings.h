@@ -35,6 +35,7 @@ struct AppSettings {
     QString scriptPath;
     QString videoPath;
     QString imagePath;
+    QString exportPath;  // the last export destination, native separators
     QTime rebootTime{3, 0};
     int listenOne = 5236;
     int listenTwo = 5237;

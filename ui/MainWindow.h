@@ -21,6 +21,7 @@
 #include "platform/MountWatcher.h"
 #include "playback/StationTable.h"
 
+struct CopyJob;
 class LogWindow;
 class ShareDialog;
 namespace admin {
@@ -128,6 +129,7 @@ class MainWindow : public QMainWindow {
     void on_actionExit_triggered();
     void on_actionUpdate_triggered();
     void on_actionAbout_triggered();
+    void on_actionExport_triggered();
 
     void ShowConsole();
     void HideConsole();
@@ -170,6 +172,10 @@ class MainWindow : public QMainWindow {
     void DriveChanged(bool inserted, const QString& root);
     void AddMountedDrives();
     void OpenImport(const QString& root);
+
+    // Media import and export (MainWindowMedia.cpp).
+    void ShowImportDialog(const QString& root);
+    void StartCopy(const QString& title, const QList<CopyJob>& jobs, bool overwrite);
 
     // Administration (MainWindowAdmin.cpp).
     void ApplyShareDialog(const ShareDialog& dialog);

@@ -73,5 +73,5 @@ void MainWindow::OpenImport(const QString& root) {
         SystemLog(QtWarningMsg, "Removable drive %1 is no longer available", root);
         return;
     }
-    SystemLog(QtInfoMsg, "Media import from %1 is not available in this version", root);
+    ShowImportDialog(root);
 }

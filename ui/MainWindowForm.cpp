@@ -143,7 +143,8 @@ void MainWindow::BuildMenus() {
 
     m_actionShare = add(m_menuMedia, "actionShare", tr("&Network Sharing..."),
                         &MainWindow::on_actionShare_triggered);
-    add(m_menuMedia, "actionExport", tr("&Export Content..."), nullptr);
+    add(m_menuMedia, "actionExport", tr("&Export Content..."),
+        &MainWindow::on_actionExport_triggered);
 
     add(m_menuHelp, "actionHelp", tr("&View Help"), nullptr);
     m_actionUpdate = add(m_menuHelp, "actionUpdate", tr("Check for &Updates"),

@@ -179,7 +179,7 @@ TEST_P(ConsoleActions, HaveTheirTextsAndOnlyBuiltDialogsAreEnabled) {
         {"actionConfig", "&Configuration...", true, true},
         {"actionExit", "E&xit", true, true},
         {"actionShare", "&Network Sharing...", false, true},
-        {"actionExport", "&Export Content...", false, false},
+        {"actionExport", "&Export Content...", true, true},
         {"actionHelp", "&View Help", false, false},
         {"actionUpdate", "Check for &Updates", false, true},
         {"actionAbout", "&About", true, true},

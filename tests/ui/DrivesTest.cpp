@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -106,12 +107,19 @@ TEST_F(UiTest, InsertionWithTheConsoleShownOffersTheImportAtOnce) {
     ASSERT_TRUE(window->isVisible());
     const QString stick = Dir("stick");
     QDir().mkpath(stick);
+    auto imports = [&] {
+        QStringList titles;
+        for (QDialog* d : window->findChildren<QDialog*>())
+            if (d->isVisible())
+                titles << d->windowTitle();
+        return titles;
+    };
     PostDrive(true, stick);
-    EXPECT_TRUE(log->WaitFor("Media import from " + stick));
+    EXPECT_EQ(imports(), QStringList({"Import Multimedia Files (" + stick + ")"}));
     app::EditConfig([&](AppSettings& c) { c.importPopup = false; });
     const QString other = Dir("other");
     QDir().mkpath(other);
     PostDrive(true, other);
     log->Pump(20);
-    EXPECT_EQ(log->Count("Media import from " + other), 0);
+    EXPECT_EQ(imports(), QStringList({"Import Multimedia Files (" + stick + ")"}));
 }
