@@ -145,7 +145,7 @@ void MainWindow::BuildMenus() {
                         &MainWindow::on_actionShare_triggered);
     add(m_menuMedia, "actionExport", tr("&Export Content..."), nullptr);
 
-    add(m_menuHelp, "actionHelp", tr("&View Help"), nullptr);
+    add(m_menuHelp, "actionHelp", tr("&View Help"), &MainWindow::on_actionHelp_triggered);
     m_actionUpdate = add(m_menuHelp, "actionUpdate", tr("Check for &Updates"),
                          &MainWindow::on_actionUpdate_triggered);
     m_menuHelp->addSeparator();

@@ -132,17 +132,6 @@ void MainWindow::handle_ScreenConfig() {
     PostServerEvent(QStringLiteral("screen"));
 }
 
-void MainWindow::handle_HelpClosed() {}
-
-void MainWindow::handle_HelpKey() {
-    QString page;
-    for (QWidget* w = QApplication::focusWidget(); w && page.isEmpty(); w = w->parentWidget())
-        page = w->whatsThis();
-    if (page.isEmpty())
-        page = whatsThis();
-    SystemLog(QtInfoMsg, "Help page %1 requested: no help collection is installed", page);
-}
-
 // The choice keeps the screen it showed: the same station, wherever a
 // delete moved it; nothing when that station was deleted. Without a station
 // chosen before, the previous index (or the first screen) is taken.
