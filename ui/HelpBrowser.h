@@ -14,6 +14,11 @@ class HelpBrowser : public QTextBrowser {
 
     QVariant loadResource(int type, const QUrl& name) override;
 
+  protected:
+    // Web and mail addresses go to the desktop's programs; the page view
+    // keeps its page.
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+
   private:
     QHelpEngine* m_engine;  // the help window's engine, which outlives the browser (main thread)
 };
