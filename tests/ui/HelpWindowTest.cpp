@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpContentItem>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -17,6 +18,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "HelpFixture.h"
 #include "app/Globals.h"
@@ -200,4 +203,56 @@ TEST_F(HelpTest, PictureOfTheHelpWindow) {
         tree->visualRect(help->Engine()->contentModel()->index(entries - 1, 0, top)).isValid());
     QDir().mkpath(QUILVANE_BUILD_DIR "/artifacts");
     EXPECT_TRUE(help->grab().save(QUILVANE_BUILD_DIR "/artifacts/help-window.png"));
+}
+
+// A single click on a contents entry opens its page; a link followed in
+// the page (from the keyboard, as a person may) moves the contents tree to
+// the page it shows.
+TEST_F(HelpTest, ContentsClickAndFollowedLinkKeepPageAndTreeTogether) {
+    CopyBuilt("qch", ProgramDir());
+    CopyBuilt("qhc", ProgramDir());
+    Complete();
+    HelpWindow* help = OpenHelp("VideoControl.html");
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(WaitSelected(help, "VideoControl.html"));
+
+    // The page's "Contents" link leads back to the start page.
+    HelpBrowser* browser = help->Browser();
+    const QTextCursor link = browser->document()->find("Contents");
+    ASSERT_FALSE(link.isNull());
+    QTextCursor inside(link);
+    inside.setPosition(link.selectionStart() + 2);
+    const QPoint at = browser->cursorRect(inside).center();
+    ASSERT_EQ(browser->anchorAt(at), "HelpMain.html");
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(browser->source().path(), "/help/HelpMain.html");
+    EXPECT_EQ(CurrentContentsPath(help), "/help/HelpMain.html");
+
+    QHelpContentWidget* tree = help->Engine()->contentWidget();
+    QHelpContentModel* model = help->Engine()->contentModel();
+    const QModelIndex top = model->index(0, 0);
+    QModelIndex overlay;
+    for (int row = 0; row < model->rowCount(top); ++row)
+        if (model->contentItemAt(model->index(row, 0, top))->url().path() ==
+            "/help/OverlayImage.html")
+            overlay = model->index(row, 0, top);
+    ASSERT_TRUE(overlay.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(overlay).center());
+    EXPECT_EQ(browser->source().path(), "/help/OverlayImage.html");
+}
+
+// The style sheet and the application font apply unless "-clean" was given.
+TEST_F(HelpTest, CleanSwitchLeavesThePagesUnstyled) {
+    CopyBuilt("qch", ProgramDir());
+    CopyBuilt("qhc", ProgramDir());
+    QFont font("DejaVu Serif", 17);
+    for (const bool clean : {false, true}) {
+        SCOPED_TRACE(clean ? "-clean" : "styled");
+        app::cleanMode = clean;
+        HelpWindow help(font);
+        QTextDocument* doc = help.Browser()->document();
+        EXPECT_EQ(doc->defaultStyleSheet().contains("h1"), !clean);
+        EXPECT_EQ(doc->defaultFont().pointSize() == 17, !clean);
+    }
+    app::cleanMode = false;
 }
