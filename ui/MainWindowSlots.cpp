@@ -2,12 +2,12 @@
 // MIDI timecode), the screen choice, the global buttons and the menu actions.
 
 #include <QApplication>
-#include <algorithm>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <algorithm>
 
 #include "app/ConfigDialog.h"
 #include "app/Documents.h"
