@@ -203,6 +203,10 @@ TEST_F(HelpTest, PictureOfTheHelpWindow) {
         tree->visualRect(help->Engine()->contentModel()->index(entries - 1, 0, top)).isValid());
     QDir().mkpath(QUILVANE_BUILD_DIR "/artifacts");
     EXPECT_TRUE(help->grab().save(QUILVANE_BUILD_DIR "/artifacts/help-window.png"));
+    // A page of wide tables.
+    help->OpenPage("CommandReference.html");
+    ASSERT_TRUE(WaitSelected(help, "CommandReference.html"));
+    EXPECT_TRUE(help->grab().save(QUILVANE_BUILD_DIR "/artifacts/help-window-reference.png"));
 }
 
 // A single click on a contents entry opens its page; a link followed in
