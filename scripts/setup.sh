@@ -8,6 +8,8 @@ PACKAGES=(
   # build
   cmake make g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
+  # qhelpgenerator (/usr/lib/qt6/libexec) compiles the manual; libqt6help6 shows it
+  qt6-documentation-tools libqt6help6
   libgl-dev libxcb1-dev libxcb-xkb-dev libxkbcommon-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libswscale-dev
   libsdl2-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev

@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/MainHub.h"
 #include "playback/StationTable.h"
+#include "ui/HelpWindow.h"
 #include "ui/Tabs.h"
 #include "ui/UpdateAgent.h"
 #include "web/ServerEvents.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(LogWindow* logWindow, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    delete m_help;
     if (mainhub::MainWindow() == this)
         mainhub::SetMainWindow(nullptr);
     if (m_cursorBlanked)

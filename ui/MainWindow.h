@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QTime>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "playback/StationTable.h"
 
 struct CopyJob;
+class HelpWindow;
 class LogWindow;
 class ShareDialog;
 namespace admin {
@@ -83,6 +85,8 @@ class MainWindow : public QMainWindow {
     // object of the main thread, so they skip the window's event filters.
     QObject* Inbox() const { return m_inbox; }
     QFont ApplicationFont() const { return m_appFont; }
+    // The open help window, null when none.
+    HelpWindow* Help() const;
 
     // Injection points for tests: what ends the event loop, and the mount
     // table read when the interface completes.
@@ -130,6 +134,7 @@ class MainWindow : public QMainWindow {
     void on_actionUpdate_triggered();
     void on_actionAbout_triggered();
     void on_actionExport_triggered();
+    void on_actionHelp_triggered();
 
     void ShowConsole();
     void HideConsole();
@@ -176,6 +181,9 @@ class MainWindow : public QMainWindow {
     // Media import and export (MainWindowMedia.cpp).
     void ShowImportDialog(const QString& root);
     void StartCopy(const QString& title, const QList<CopyJob>& jobs, bool overwrite);
+    // Help window (MainWindowHelp.cpp).
+    void OpenHelp(const QString& page);
+    void CloseHelp();
 
     // Administration (MainWindowAdmin.cpp).
     void ApplyShareDialog(const ShareDialog& dialog);
@@ -209,6 +217,7 @@ class MainWindow : public QMainWindow {
     UpdateAgent* m_updates = nullptr;
     triggers::TriggerTable* m_triggers = nullptr;  // the event and MIDI clock triggers
     QObject* m_inbox = nullptr;                    // child: receiver of frequent queued calls
+    QPointer<HelpWindow> m_help;  // the open help window (top level, deleted on close)
     QTimer m_timer;
     QTimer m_clockPaint;         // single shot: the clock's next redraw
     QElapsedTimer m_clockShown;  // since the clock label was last set

@@ -146,7 +146,7 @@ void MainWindow::BuildMenus() {
     add(m_menuMedia, "actionExport", tr("&Export Content..."),
         &MainWindow::on_actionExport_triggered);
 
-    add(m_menuHelp, "actionHelp", tr("&View Help"), nullptr);
+    add(m_menuHelp, "actionHelp", tr("&View Help"), &MainWindow::on_actionHelp_triggered);
     m_actionUpdate = add(m_menuHelp, "actionUpdate", tr("Check for &Updates"),
                          &MainWindow::on_actionUpdate_triggered);
     m_menuHelp->addSeparator();

@@ -155,6 +155,7 @@ void MainWindow::Exit() {
     m_timer.stop();
     if (m_tray)
         m_tray->hide();
+    CloseHelp();
     SaveWindowState();
     if (QSettings* s = app::settings) {
         m_videoControl->SaveTabSettings(*s);

@@ -2,12 +2,12 @@
 // MIDI timecode), the screen choice, the global buttons and the menu actions.
 
 #include <QApplication>
-#include <algorithm>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <algorithm>
 
 #include "app/ConfigDialog.h"
 #include "app/Documents.h"
@@ -130,17 +130,6 @@ void MainWindow::handle_ScreenConfig() {
     FillScreenChoice();
     m_systemControl->Refresh();  // the screens' script engines
     PostServerEvent(QStringLiteral("screen"));
-}
-
-void MainWindow::handle_HelpClosed() {}
-
-void MainWindow::handle_HelpKey() {
-    QString page;
-    for (QWidget* w = QApplication::focusWidget(); w && page.isEmpty(); w = w->parentWidget())
-        page = w->whatsThis();
-    if (page.isEmpty())
-        page = whatsThis();
-    SystemLog(QtInfoMsg, "Help page %1 requested: no help collection is installed", page);
 }
 
 // The choice keeps the screen it showed: the same station, wherever a

@@ -180,7 +180,7 @@ TEST_P(ConsoleActions, HaveTheirTextsAndOnlyBuiltDialogsAreEnabled) {
         {"actionExit", "E&xit", true, true},
         {"actionShare", "&Network Sharing...", false, true},
         {"actionExport", "&Export Content...", true, true},
-        {"actionHelp", "&View Help", false, false},
+        {"actionHelp", "&View Help", true, true},
         {"actionUpdate", "Check for &Updates", false, true},
         {"actionAbout", "&About", true, true},
     };

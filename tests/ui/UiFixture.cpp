@@ -40,6 +40,7 @@ void UiTest::SetUp() {
     app::internalName = "Quilvane";
     app::productVersion = "1.0.0.0";
     app::msgboxPath = QStringLiteral(QUILVANE_BUILD_DIR "/quilvane-msgbox");
+    app::applicationDir = dir.path();  // help files, never the build's own
     app::kioskMode = false;
     app::cleanMode = false;
     app::elevated = false;
