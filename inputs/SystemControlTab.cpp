@@ -40,6 +40,7 @@ void Reset(QTableWidget* table, int rows) {
 
 tabSystemControl::tabSystemControl(TriggerTable* table, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tabSystemControl"));
+    setWhatsThis(QStringLiteral("SystemControl.html"));
     // Three columns of full height. The trigger groups are held at least as
     // wide as their row of buttons; the engines take a narrower share.
     auto* layout = new QHBoxLayout(this);

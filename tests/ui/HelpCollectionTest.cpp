@@ -10,6 +10,7 @@
 #include <QHelpEngineCore>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabWidget>
 
 #include "HelpFixture.h"
 #include "app/Globals.h"
@@ -99,7 +100,13 @@ TEST_F(HelpTest, EveryPageTheConsoleNamesIsInTheCollection) {
     for (QWidget* w : window->findChildren<QWidget*>())
         if (w->whatsThis().endsWith(".html"))
             named.insert(w->whatsThis());
-    EXPECT_GE(named.size(), 8);  // start page, window, six tabs, the editor's reference
+    // Every tab names a page of its own, so F1 over it opens that tab's page.
+    auto* tabs = window->findChild<QTabWidget*>("TabWidget");
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->widget(i)->whatsThis().endsWith(".html"))
+            << tabs->tabText(i).toStdString() << " names no help page";
+    EXPECT_GE(named.size(), 9);  // start page, window, six tabs, the editor's reference
     QHelpEngineCore engine(ProgramDir() + "/Quilvane.qhc");
     ASSERT_TRUE(engine.setupData());
     for (const QString& page : named)
