@@ -313,7 +313,10 @@ TEST_F(EngineTest, HandOverFromManyThreads) {
     int dropped = 0;
     for (const QString& t : log->Texts().mid(from))
         dropped += t.startsWith("Script start replaced before it ran: hand-") ? 1 : 0;
-    EXPECT_GE(loads, 8);
+    // An engine that got no processor time until every starter was done
+    // still holds the newest requests up to the pending limit; the last
+    // start then replaces the oldest of them.
+    EXPECT_GE(loads, static_cast<int>(ScriptThread::kMaxPendingStarts) - 1);
     EXPECT_EQ(loads + dropped, 200);
     system->PostEvent(scriptevent::Network, 77);
     ASSERT_GE(WaitForLine("Script exit: " + last, from), 0);
