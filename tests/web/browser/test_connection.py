@@ -1,0 +1,79 @@
+"""What the page's MIDI clock display says about its connection, in a real
+browser: "DISCONNECTED" within one poll once the program is gone, the clock
+again when it comes back on the same port (and the event stream with it),
+and "No screens configured" from a program without screens."""
+
+import re
+import time
+import unittest
+
+import webpage as wp
+
+CLOCK = r"\d\d:\d\d:\d\d\.\d\d"
+
+
+class Connection(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.program = wp.Program(screens=2)
+        cls.program.start()
+        cls.browser = wp.Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.program.close()
+
+    def setUp(self):
+        self.b = self.browser
+
+    def clock(self):
+        return self.b.text("midi-clock")
+
+    def look(self):
+        """The display's classes and colour, that mark a warning."""
+        return self.b.js("const e = document.getElementById('midi-clock');"
+                         "return e.className + ' ' + getComputedStyle(e).color + ' ' +"
+                         " getComputedStyle(e).backgroundColor;")
+
+    def test_a_disconnected_within_one_poll_and_back_on_the_same_port(self):
+        wp.open_remote(self.b, self.program)
+        self.assertRegex(self.clock(), CLOCK)
+        calm = self.look()
+        self.program.stop()
+        self.assertTrue(wp.wait_until(lambda: self.clock() == "DISCONNECTED", wp.ONE_POLL),
+                        self.clock())
+        self.assertNotEqual(self.look(), calm, "the display is not marked as a warning")
+        time.sleep(1)
+        self.assertEqual(self.clock(), "DISCONNECTED")
+
+        self.program.start()
+        self.assertTrue(wp.wait_until(lambda: re.fullmatch(CLOCK, self.clock()), 5),
+                        self.clock())
+        self.assertEqual(self.look(), calm)
+        # The event stream is open again (it retries every 3000 ms): a new
+        # screen shows in the screen choice without a reload.
+        self.program.command({"verb": "create-screen", "index": 0, "name": "Late", "audio": "",
+                              "left": 0, "top": 0, "wide": 160, "high": 120,
+                              "color": "#000000", "wipe": False})
+        options = lambda: self.b.js(  # noqa: E731
+            "return Array.from(document.getElementById('screen-select').options)"
+            ".map(o => o.text.trim());")
+        self.assertTrue(wp.wait_until(lambda: "[3] Late" in options(), 8), options())
+
+    def test_b_no_screens_configured(self):
+        empty = wp.Program(screens=0)
+        try:
+            empty.start()
+            self.assertEqual(empty.get("/status?screen=0")[0], 508)
+            wp.open_remote(self.b, empty)
+            self.assertTrue(wp.wait_until(lambda: self.clock() == "No screens configured",
+                                          wp.ONE_POLL), self.clock())
+            time.sleep(1.2)
+            self.assertEqual(self.clock(), "No screens configured")
+        finally:
+            empty.close()
+
+
+if __name__ == "__main__":
+    wp.run_group()

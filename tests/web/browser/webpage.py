@@ -1,0 +1,547 @@
+"""Shared helpers of the browser tests of the web remote's page.
+
+A group of cases starts the real program (build/quilvane) once, in a private
+home with its own ports, and one headless chromium driven through
+chromedriver; the cases then use the page as a person would and check what
+the page shows, which requests it sends and what the program did.
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+SKIP_CODE = 77  # ctest's SKIP_RETURN_CODE for these tests
+POLL_MS = 543
+ONE_POLL = 2.0  # one poll interval and the round trips around it, in seconds
+
+BUILD_DIR = os.environ.get("QUILVANE_BUILD_DIR", "")
+PROGRAM = os.path.join(BUILD_DIR, "quilvane")
+ARTIFACTS = os.path.join(BUILD_DIR, "artifacts")
+
+BROWSER_FLAGS = [
+    "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+]
+
+XSS_NAME = "<img src=x onerror=alert(1)>"
+# Texts of the button that saves a dialog or takes its choice.
+SAVE_WORDS = {"save", "ok", "create", "modify", "apply", "select", "insert", "choose"}
+
+
+def run_group():
+    """Runs the test cases of the calling module; skips (77) without a browser."""
+    missing = [p for p in (CHROMIUM, CHROMEDRIVER) if not os.access(p, os.X_OK)]
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        missing.append("python3-selenium")
+    if missing:
+        print("SKIP: no browser to drive: missing " + ", ".join(missing))
+        sys.exit(SKIP_CODE)
+    if not os.access(PROGRAM, os.X_OK):
+        print("no program at %r (QUILVANE_BUILD_DIR)" % PROGRAM)
+        sys.exit(1)
+    unittest.main(module="__main__", verbosity=2)
+
+
+def wait_until(check, timeout=5.0, step=0.05):
+    """Calls `check` until it returns something true; returns its last value."""
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+def free_port(kind):
+    with socket.socket(socket.AF_INET, kind) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+# ---------------------------------------------------------------- media
+
+
+def make_clip(name, colour, seconds):
+    """A small H.264 clip of one colour (160x120, 30 fps), made once per build."""
+    cache = os.path.join(BUILD_DIR, "test-media", "browser")
+    os.makedirs(cache, exist_ok=True)
+    path = os.path.join(cache, name)
+    if os.path.getsize(path) > 0 if os.path.exists(path) else False:
+        return path
+    part = path + ".part%d" % os.getpid()
+    subprocess.run(
+        ["gst-launch-1.0", "-q", "videotestsrc", "num-buffers=%d" % (seconds * 30),
+         "pattern=solid-color", "foreground-color=0x%08x" % (0xFF000000 | colour), "!",
+         "video/x-raw,format=I420,width=160,height=120,framerate=30/1", "!",
+         "x264enc", "speed-preset=ultrafast", "key-int-max=15", "!", "h264parse", "!",
+         "mp4mux", "faststart=true", "!", "filesink", "location=" + part],
+        check=True, stdout=subprocess.DEVNULL)
+    os.replace(part, path)
+    return path
+
+
+def write_png(path, width, height, rgb):
+    """A PNG of one colour, written without any imaging library."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    row = b"\x00" + bytes(rgb) * width
+    data = zlib.compress(row * height)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) +
+                chunk(b"IEND", b""))
+
+
+# ---------------------------------------------------------------- X server
+
+
+class XServer:
+    """An Xvfb of the group's own whose frame buffer is a file we can read."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="qv-xvfb-")
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             "-fbdir", self.dir], pass_fds=(write,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as r:
+            while not number.endswith(b"\n"):
+                byte = r.read(1)
+                if not byte:
+                    break
+                number += byte
+        self.display = ":" + number.decode().strip()
+
+    def grab(self, left, top, width, height):
+        """Rows of (red, green, blue) of a part of the screen, read from the
+        XWD file Xvfb keeps its frame buffer in (32-bit pixels, blue first)."""
+        import struct
+        with open(os.path.join(self.dir, "Xvfb_screen0"), "rb") as f:
+            fields = struct.unpack(">25I", f.read(100))
+            header_size, bytes_per_line, ncolors = fields[0], fields[12], fields[19]
+            rows = []
+            for y in range(top, top + height):
+                f.seek(header_size + ncolors * 12 + y * bytes_per_line + left * 4)
+                line = f.read(width * 4)
+                rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, width * 4, 4)])
+            return rows
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def near(a, b, tolerance=40):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+# ---------------------------------------------------------------- program
+
+
+class Program:
+    """The real program in a private home: folders, INI, ports, its log."""
+
+    def __init__(self, screens=2, display=None):
+        self.dir = tempfile.mkdtemp(prefix="qv-browser-")
+        self.home = os.path.join(self.dir, "home")
+        for folder in ("Script", "Video", "Image"):
+            os.makedirs(os.path.join(self.home, folder))
+        os.makedirs(os.path.join(self.dir, "run"))
+        self.screens = screens
+        self.display = display
+        self.web_port = free_port(socket.SOCK_STREAM)
+        self.process = None
+        self.log = ""
+        self.lock = threading.Lock()
+        self.write_ini()
+
+    def folder(self, name):
+        return os.path.join(self.home, name)
+
+    def write_ini(self):
+        udp = [free_port(socket.SOCK_DGRAM) for _ in range(3)]
+        app = {
+            "ScriptPath": self.folder("Script"), "VideoPath": self.folder("Video"),
+            "ImagePath": self.folder("Image"), "ListenOne": udp[0], "ListenTwo": udp[1],
+            "MidiPort": udp[2], "MidiAddress": "", "WebPort": self.web_port, "LogDebug": "true",
+        }
+        lines = ["[Application]"] + ["%s=%s" % kv for kv in sorted(app.items())]
+        lines += ["", "[ScreenSetup]"]
+        for i in range(1, self.screens + 1):
+            p = "%d\\" % i
+            lines += [p + "Name=Screen %d" % i, p + "Left=%d" % ((i - 1) * 160), p + "Top=0",
+                      p + "Width=160", p + "Height=120", p + "Color=#000000", p + "Wipe=true"]
+        lines += ["size=%d" % self.screens, ""]
+        with open(os.path.join(self.home, "Quilvane.ini"), "w") as f:
+            f.write("\n".join(lines))
+
+    def start(self):
+        env = dict(os.environ)
+        env.update(HOME=self.home, XDG_RUNTIME_DIR=os.path.join(self.dir, "run"),
+                   QT_QPA_PLATFORM="offscreen", QUILVANE_NONINTERACTIVE="1",
+                   QUILVANE_LOG_BROADCAST="127.0.0.1:%d" % free_port(socket.SOCK_DGRAM))
+        args = [PROGRAM]
+        if self.display:
+            env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+            args.append("-kiosk")  # the console hidden, the screens on top
+        self.process = subprocess.Popen(args, cwd=self.home, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+        threading.Thread(target=self._read, args=(self.process.stderr,), daemon=True).start()
+        ready = "Checking clock events" if self.screens else "Web Server listening on port"
+        if not self.wait_line("Web Server listening on port", 20) or not self.wait_line(ready, 20):
+            raise RuntimeError("the program did not start:\n" + self.log[-4000:])
+
+    def _read(self, stream):
+        for line in iter(stream.readline, b""):
+            with self.lock:
+                self.log += line.decode("utf-8", "replace")
+
+    def count(self, text):
+        with self.lock:
+            return self.log.count(text)
+
+    def wait_line(self, text, timeout=10.0, more_than=0):
+        return wait_until(lambda: self.count(text) > more_than, timeout)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    @property
+    def base(self):
+        return "http://127.0.0.1:%d" % self.web_port
+
+    def get(self, path):
+        """(status, body text) of a GET."""
+        try:
+            with urllib.request.urlopen(self.base + path, timeout=5) as r:
+                return r.status, r.read().decode("utf-8")
+        except urllib.error.HTTPError as e:
+            return e.code, e.read().decode("utf-8")
+
+    def json(self, path):
+        status, body = self.get(path)
+        if status != 200:
+            raise AssertionError("%s answered %d %s" % (path, status, body))
+        return json.loads(body)
+
+    def status(self, screen=0):
+        return self.json("/status?screen=%d" % screen)
+
+    def config(self):
+        return self.json("/config")
+
+    def command(self, payload):
+        request = urllib.request.Request(self.base + "/Command", json.dumps(payload).encode(),
+                                         {"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=5) as r:
+            return r.read().decode()
+
+
+# ---------------------------------------------------------------- browser
+
+
+class Browser:
+    """One headless chromium; every request it sends is recorded."""
+
+    def __init__(self, width=1280, height=800, profile=None):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        self.profile = profile or tempfile.mkdtemp(prefix="qv-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for flag in BROWSER_FLAGS:
+            options.add_argument(flag)
+        options.add_argument("--user-data-dir=" + self.profile)
+        options.add_argument("--window-size=%d,%d" % (width, height))
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.driver.set_window_size(width, height)
+        self.sent = []  # every request seen: dicts of method, url, path, headers, body
+        self.console = []
+
+    def quit(self, keep_profile=False):
+        self.driver.quit()
+        if not keep_profile:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    # -- requests
+
+    def collect(self):
+        """Moves the requests the browser sent since the last call into `sent`."""
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message.get("method") != "Network.requestWillBeSent":
+                continue
+            request = message["params"]["request"]
+            url = request["url"]
+            path = re.sub(r"^[a-z]+://[^/]+", "", url)
+            self.sent.append({"method": request["method"], "url": url, "path": path,
+                              "headers": {k.lower(): v for k, v in request["headers"].items()},
+                              "body": request.get("postData")})
+        self.console += self.driver.get_log("browser")
+        return self.sent
+
+    def mark(self):
+        """A position in the request record, for `since`."""
+        self.collect()
+        return len(self.sent)
+
+    def since(self, mark, path_prefix=None):
+        self.collect()
+        return [r for r in self.sent[mark:]
+                if path_prefix is None or r["path"].startswith(path_prefix)]
+
+    def commands_since(self, mark):
+        """The JSON bodies of the /Command requests sent since `mark`."""
+        return [json.loads(r["body"]) for r in self.since(mark, "/Command")
+                if r["method"] == "POST"]
+
+    def wait_command(self, mark, verb, timeout=3.0):
+        """The first /Command with `verb` sent since `mark`, or None."""
+        def find():
+            for c in self.commands_since(mark):
+                if c.get("verb") == verb:
+                    return c
+            return None
+        return wait_until(find, timeout)
+
+    # -- page
+
+    def open(self, url):
+        self.driver.get(url)
+
+    def by_id(self, element_id):
+        return self.driver.find_element("id", element_id)
+
+    def text(self, element_id):
+        return self.by_id(element_id).text.strip()
+
+    def shown(self, element_id):
+        """What an element shows: its text, or a field's value."""
+        return self.text(element_id) or self.value(element_id) or ""
+
+    def value(self, element_id):
+        return self.by_id(element_id).get_attribute("value")
+
+    def set_value(self, element_id, value):
+        """Types `value` into a field, replacing what it held, and lets it change."""
+        field = self.by_id(element_id)
+        self.driver.execute_script(
+            "arguments[0].value = arguments[1];"
+            "arguments[0].dispatchEvent(new Event('input', {bubbles: true}));"
+            "arguments[0].dispatchEvent(new Event('change', {bubbles: true}));",
+            field, str(value))
+
+    def click(self, element_id):
+        self.by_id(element_id).click()
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def tab(self, name):
+        """Opens a tab by the text of its tab in the tab bar."""
+        for element in self.driver.find_elements(
+                "xpath", "//*[normalize-space(text())=%s]" % xpath_text(name)):
+            if element.is_displayed():
+                element.click()
+                return
+        raise AssertionError("no tab named %r" % name)
+
+    def rows(self, table_id):
+        """The cell texts of every row of a table (or its body) with this id."""
+        return self.js(
+            "const t = document.getElementById(arguments[0]);"
+            "return Array.from(t.querySelectorAll('tr')).filter(r => r.querySelector('td'))"
+            ".map(r => Array.from(r.querySelectorAll('td')).map(c => c.textContent.trim()));",
+            table_id)
+
+    def row(self, table_id, first_cell):
+        rows = self.driver.find_elements(
+            "xpath", "//*[@id=%s]//tr[td[1][normalize-space()=%s]]"
+            % (xpath_text(table_id), xpath_text(first_cell)))
+        if not rows:
+            raise AssertionError("no row %r in %s: %r" % (first_cell, table_id,
+                                                          self.rows(table_id)))
+        return rows[0]
+
+    def pick(self, table_id, first_cell):
+        self.row(table_id, first_cell).click()
+
+    def wait_rows(self, table_id, first_cell, present=True, timeout=ONE_POLL + 3):
+        return wait_until(lambda: any(r and r[0] == first_cell for r in self.rows(table_id))
+                          == present, timeout)
+
+    def alert(self, timeout=3.0):
+        """The open alert, prompt or confirm, or None."""
+        from selenium.common.exceptions import NoAlertPresentException
+
+        def current():
+            try:
+                a = self.driver.switch_to.alert
+                a.text  # noqa: B018 - raises when there is none
+                return a
+            except NoAlertPresentException:
+                return None
+        return wait_until(current, timeout)
+
+    def field(self, label):
+        """The input, select or text area a label text names (inside an open dialog)."""
+        found = self.js(
+            "const want = arguments[0];"
+            "for (const l of document.querySelectorAll('label')) {"
+            "  const t = l.textContent.trim().replace(/:$/, '');"
+            "  if (!l.offsetParent || t !== want.replace(/:$/, '')) continue;"
+            "  if (l.htmlFor) return document.getElementById(l.htmlFor);"
+            "  const inner = l.querySelector('input,select,textarea'); if (inner) return inner;"
+            "  let n = l.nextElementSibling;"
+            "  while (n && !n.matches('input,select,textarea')) {"
+            "    const d = n.querySelector('input,select,textarea'); if (d) return d;"
+            "    n = n.nextElementSibling; }"
+            "  if (n) return n;"
+            "}"
+            "return null;", label)
+        if found is None:
+            raise AssertionError("no field labelled %r" % label)
+        return found
+
+    def set_field(self, label, value):
+        element = self.field(label)
+        self.js("arguments[0].value = arguments[1];"
+                "arguments[0].dispatchEvent(new Event('input', {bubbles: true}));"
+                "arguments[0].dispatchEvent(new Event('change', {bubbles: true}));",
+                element, str(value))
+
+    def choose(self, label, option_text):
+        """Chooses the entry of a labelled choice list whose text is `option_text`."""
+        from selenium.webdriver.support.ui import Select
+        Select(self.field(label)).select_by_visible_text(option_text)
+
+    def dialog(self, title, timeout=3.0):
+        """The open dialog whose title is `title` (a displayed element holding
+        that text and at least one button), or None."""
+        return wait_until(lambda: self.js(
+            "const want = arguments[0];"
+            "const all = Array.from(document.querySelectorAll('body *'))"
+            "  .filter(e => e.offsetParent && e.textContent.trim() === want);"
+            "for (const t of all) {"
+            "  let d = t.parentElement;"
+            "  while (d && !d.querySelector('button,input[type=button]')) d = d.parentElement;"
+            "  if (d && d !== document.body) return d;"
+            "}"
+            "return null;", title), timeout)
+
+    def dialog_open(self):
+        """Some modal dialog of the page is shown."""
+        return self.js(
+            "return Array.from(document.querySelectorAll('dialog,[role=dialog],.modal,"
+            ".dialog,.overlay,.modal-overlay')).some(e => e.offsetParent || e.open);")
+
+    def confirm_dialog(self, title):
+        """Presses the button of the open dialog that saves or chooses."""
+        dialog = self.dialog(title)
+        if dialog is None:
+            raise AssertionError("no dialog %r" % title)
+        for b in dialog.find_elements("css selector", "button,input[type=button]"):
+            words = (b.text or b.get_attribute("value") or "").strip().lower()
+            if b.is_displayed() and words in SAVE_WORDS:
+                b.click()
+                return
+        raise AssertionError("no save button in dialog %r" % title)
+
+    def click_outside(self):
+        """Clicks the page's top left corner, outside any centred dialog."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).move_by_offset(3, 3).click().perform()
+        ActionChains(self.driver).move_by_offset(-3, -3).perform()
+
+    def double_click_row(self, table_id, first_cell):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).double_click(self.row(table_id, first_cell)).perform()
+
+    def pick_in_dialog(self, title, name):
+        """Chooses `name` in a pick dialog and presses its choosing button."""
+        dialog = self.dialog(title)
+        if dialog is None:
+            raise AssertionError("no dialog %r" % title)
+        choice = self.js(
+            "const d = arguments[0], want = arguments[1];"
+            "for (const s of d.querySelectorAll('select')) {"
+            "  for (const o of s.options) if (o.text.trim() === want) {"
+            "    s.value = o.value; s.dispatchEvent(new Event('change', {bubbles: true}));"
+            "    return 'chosen'; } }"
+            "for (const e of d.querySelectorAll('tr,li,option,div')) {"
+            "  if (e.children.length <= 1 && e.textContent.trim() === want) return e; }"
+            "return null;", dialog, name)
+        if choice is None:
+            raise AssertionError("no %r in dialog %r" % (name, title))
+        if choice != "chosen":
+            choice.click()
+        self.confirm_dialog(title)
+
+    def button(self, text):
+        """A displayed button with this text."""
+        for b in self.driver.find_elements(
+                "xpath", "//button[normalize-space()=%s] | //input[@type='button' and @value=%s]"
+                % (xpath_text(text), xpath_text(text))):
+            if b.is_displayed():
+                return b
+        raise AssertionError("no button %r" % text)
+
+    def visible_text(self):
+        return self.js("return document.body.innerText;")
+
+    def shot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.driver.save_screenshot(os.path.join(ARTIFACTS, name))
+
+
+def xpath_text(text):
+    """`text` as an XPath string literal."""
+    if "'" not in text:
+        return "'%s'" % text
+    return "concat('%s')" % "', \"'\", '".join(text.split("'"))
+
+
+def open_remote(browser, program):
+    """Opens the page and waits until it has asked for its status twice (it
+    has drawn the first answer then)."""
+    mark = browser.mark()
+    browser.open(program.base + "/")
+    if not wait_until(lambda: len(browser.since(mark, "/status")) >= 2, 10):
+        raise AssertionError("the page did not start polling: midi-clock %r"
+                             % browser.text("midi-clock"))
+    time.sleep(0.2)
