@@ -47,12 +47,14 @@ class Connection(unittest.TestCase):
         time.sleep(1)
         self.assertEqual(self.clock(), "DISCONNECTED")
 
+        opened = self.program.count("SSE connection opened")
         self.program.start()
         self.assertTrue(wp.wait_until(lambda: re.fullmatch(CLOCK, self.clock()), 5),
                         self.clock())
         self.assertEqual(self.look(), calm)
-        # The event stream is open again (it retries every 3000 ms): a new
+        # The event stream opens again (it retries every 3000 ms): a new
         # screen shows in the screen choice without a reload.
+        self.assertTrue(self.program.wait_line("SSE connection opened", 8, more_than=opened))
         self.program.command({"verb": "create-screen", "index": 0, "name": "Late", "audio": "",
                               "left": 0, "top": 0, "wide": 160, "high": 120,
                               "color": "#000000", "wipe": False})
@@ -62,9 +64,12 @@ class Connection(unittest.TestCase):
         self.assertTrue(wp.wait_until(lambda: "[3] Late" in options(), 8), options())
 
     def test_b_no_screens_configured(self):
-        empty = wp.Program(screens=0)
+        # A program whose only screen was deleted (without any screen in its
+        # settings it would find one of the display's own).
+        empty = wp.Program(screens=1)
         try:
             empty.start()
+            empty.command({"verb": "delete-screen", "index": 0})
             self.assertEqual(empty.get("/status?screen=0")[0], 508)
             wp.open_remote(self.b, empty)
             self.assertTrue(wp.wait_until(lambda: self.clock() == "No screens configured",

@@ -24,7 +24,7 @@ class ScriptTab(unittest.TestCase):
                     os.path.join(cls.program.folder("Video"), "red clip.mp4"))
         cls.scripts = cls.program.folder("Script")
         with open(os.path.join(cls.scripts, "ready.TXT"), "w") as f:
-            f.write("SLEEP 5000\r\n")
+            f.write("SLEEP 8000\r\nSLEEP 1\r\n")  # runs 8 s: a last SLEEP ends at once
         cls.program.start()
         cls.browser = wp.Browser()
         wp.open_remote(cls.browser, cls.program)
@@ -127,7 +127,7 @@ class ScriptTab(unittest.TestCase):
         self.b.click("EditScript")
         self.assertTrue(self.b.since(mark, "/bucket?index=scriptFile&name=ready") or
                         wp.wait_until(lambda: self.b.since(mark, "/bucket?index=scriptFile")))
-        self.assertTrue(wp.wait_until(lambda: self.b.value("ScriptEditor").strip() == "SLEEP 5000"),
+        self.assertTrue(wp.wait_until(lambda: self.b.value("ScriptEditor").split() == ["SLEEP", "8000", "SLEEP", "1"]),
                         self.b.value("ScriptEditor"))
         self.assertEqual(self.b.value("ScriptName"), "ready")
 

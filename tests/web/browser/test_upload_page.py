@@ -5,13 +5,12 @@ opens the page in a new window."""
 
 import os
 import re
-import shutil
 import unittest
 
 import webpage as wp
 
 # Counts the uploads the page has in flight, and the most at once.
-COUNT_UPLOADS = """
+COUNT_UPLOADS = """(() => {
 window.uploadsSeen = 0; window.uploadsMost = 0; let uploadsNow = 0;
 const track = (url, start) => {
   if (!String(url).includes('FileUpload')) return () => {};
@@ -20,15 +19,19 @@ const track = (url, start) => {
   let done = false; return () => { if (!done) { done = true; uploadsNow--; } };
 };
 const send = XMLHttpRequest.prototype.send, open = XMLHttpRequest.prototype.open;
+// An upload ends with its reply (ready state 4), before the page's own
+// load handlers may start the next one.
 XMLHttpRequest.prototype.open = function (m, url, ...rest) { this.qvUrl = url;
+  this.addEventListener('readystatechange', () => { if (this.readyState === 4) this.qvEnd(); });
   return open.call(this, m, url, ...rest); };
 XMLHttpRequest.prototype.send = function (...args) {
-  const end = track(this.qvUrl); this.addEventListener('loadend', end);
+  this.qvEnd = track(this.qvUrl); this.addEventListener('loadend', this.qvEnd);
   return send.apply(this, args); };
 const fetched = window.fetch;
 window.fetch = function (input, ...rest) {
   const end = track(typeof input === 'string' ? input : input.url);
   return fetched.call(this, input, ...rest).finally(end); };
+})();
 """
 
 # File, folder it lands in.
@@ -45,7 +48,8 @@ class UploadPage(unittest.TestCase):
                                            {"source": COUNT_UPLOADS})
         cls.sources = os.path.join(cls.program.dir, "sources")
         os.makedirs(cls.sources)
-        shutil.copy(wp.make_clip("blue.mp4", 0x0000C8, 30), os.path.join(cls.sources, "clip.mp4"))
+        with open(os.path.join(cls.sources, "clip.mp4"), "wb") as f:
+            f.write(os.urandom(1230000))  # 1.2 MB counted either way
         wp.write_png(os.path.join(cls.sources, "pic.png"), 300, 300, (1, 2, 3))
         with open(os.path.join(cls.sources, "show.txt"), "w") as f:
             f.write("SLEEP 1\r\n")
@@ -85,8 +89,8 @@ class UploadPage(unittest.TestCase):
                                       15), self.b.visible_text())
         text = self.b.visible_text()
         self.assertEqual(text.count("uploaded successfully \u2713"), 3, text)
-        for name, _ in FILES:
-            self.assertRegex(text, re.escape(name) + r"[^\n]*\d+\.\d\s*MB", text)
+        for name, megabytes in (("clip.mp4", "1.2"), ("pic.png", "0.0"), ("show.txt", "0.0")):
+            self.assertRegex(text, re.escape(name) + r"\s+" + re.escape(megabytes) + r"\s*MB")
         bars = self.b.js("return Array.from(document.querySelectorAll('progress'))"
                          ".filter(p => p.value >= p.max).length;")
         self.assertTrue(bars >= 3 or text.count("100%") >= 3, text)

@@ -451,24 +451,19 @@ class Browser:
         Select(self.field(label)).select_by_visible_text(option_text)
 
     def dialog(self, title, timeout=3.0):
-        """The open dialog whose title is `title` (a displayed element holding
-        that text and at least one button), or None."""
+        """The shown dialog (an element with the dialog role, a dialog
+        element, or one whose class names a dialog) whose title is `title`,
+        or None."""
         return wait_until(lambda: self.js(
             "const want = arguments[0];"
-            "const all = Array.from(document.querySelectorAll('body *'))"
-            "  .filter(e => e.offsetParent && e.textContent.trim() === want);"
-            "for (const t of all) {"
-            "  let d = t.parentElement;"
-            "  while (d && !d.querySelector('button,input[type=button]')) d = d.parentElement;"
-            "  if (d && d !== document.body) return d;"
+            "const boxes = document.querySelectorAll("
+            "  '[role=dialog],dialog,.dialog,.modal');"
+            "for (const d of boxes) {"
+            "  if (!d.getClientRects().length) continue;"
+            "  for (const t of d.querySelectorAll('h1,h2,h3,h4,header,.title,legend,span,div'))"
+            "    if (t.children.length === 0 && t.textContent.trim() === want) return d;"
             "}"
             "return null;", title), timeout)
-
-    def dialog_open(self):
-        """Some modal dialog of the page is shown."""
-        return self.js(
-            "return Array.from(document.querySelectorAll('dialog,[role=dialog],.modal,"
-            ".dialog,.overlay,.modal-overlay')).some(e => e.offsetParent || e.open);")
 
     def confirm_dialog(self, title):
         """Presses the button of the open dialog that saves or chooses."""
@@ -484,9 +479,10 @@ class Browser:
 
     def click_outside(self):
         """Clicks the page's top left corner, outside any centred dialog."""
-        from selenium.webdriver.common.action_chains import ActionChains
-        ActionChains(self.driver).move_by_offset(3, 3).click().perform()
-        ActionChains(self.driver).move_by_offset(-3, -3).perform()
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(3, 3).click()
+        actions.perform()
 
     def double_click_row(self, table_id, first_cell):
         from selenium.webdriver.common.action_chains import ActionChains
