@@ -40,30 +40,47 @@ class Screenshots(unittest.TestCase):
         self.taken.append(picture)
 
     def fits(self):
-        return self.browser.js("return document.documentElement.scrollWidth <= window.innerWidth;")
+        """Nothing sticks out to the right of the window."""
+        return self.browser.js("return document.documentElement.scrollWidth <="
+                               " document.documentElement.clientWidth;")
+
+    def tabs_outside(self):
+        """The tabs of the tab bar that do not lie wholly inside the window."""
+        return self.browser.js(
+            "const right = document.documentElement.clientWidth;"
+            "return Array.from(document.querySelectorAll('[role=tab]'))"
+            ".filter(t => t.getBoundingClientRect().right > right + 0.5)"
+            ".map(t => t.textContent.trim());")
 
     def test_tabs_upload_page_and_a_dialog(self):
+        # Every picture is taken first; what does not fit is reported at the end.
         b = self.browser
-        self.taken = []
+        self.taken, faults = [], []
         for width, height in SIZES:
-            b.driver.set_window_size(width, height)
             size = "%dx%d" % (width, height)
+            b.viewport(width, height)
             wp.open_remote(b, self.program)
+            # Every tab can be seen and pressed without scrolling the tab bar.
+            if self.tabs_outside():
+                faults.append("%s: tabs outside the window: %s" % (size, self.tabs_outside()))
             for panel, name in TABS:
                 b.tab(name)
                 shown = [p for p, _ in TABS if b.by_id(p).is_displayed()]
                 self.assertEqual(shown, [panel], name)
                 self.shot("web-%s-%s.png" % (name.lower().replace(" ", "-"), size))
-                self.assertTrue(self.fits(), "%s is wider than %s" % (name, size))
+                if not self.fits():
+                    faults.append("%s: %s is wider than the window" % (size, name))
             b.click("CreateScreen")
             self.assertIsNotNone(b.dialog("Create Video Screen"))
             self.shot("web-dialog-%s.png" % size)
             b.click_outside()
             b.open(self.program.base + "/upload")
             self.shot("web-upload-%s.png" % size)
-            self.assertTrue(self.fits(), "the upload page is wider than %s" % size)
+            if not self.fits():
+                faults.append("%s: the upload page is wider than the window" % size)
         for picture in self.taken:
             self.assertGreater(os.path.getsize(os.path.join(wp.ARTIFACTS, picture)), 1000)
+        self.assertEqual(faults, [])
 
 
 if __name__ == "__main__":

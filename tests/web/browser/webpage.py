@@ -520,9 +520,25 @@ class Browser:
     def visible_text(self):
         return self.js("return document.body.innerText;")
 
+    def viewport(self, width, height):
+        """Makes the page's viewport exactly width x height CSS pixels."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
     def shot(self, name):
+        """A picture of the whole page (beyond the viewport when it is
+        longer) into the artifacts folder."""
+        import base64
         os.makedirs(ARTIFACTS, exist_ok=True)
-        self.driver.save_screenshot(os.path.join(ARTIFACTS, name))
+        size = self.driver.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]
+        # The page is laid out without its scroll bar for the picture: as
+        # wide as the window.
+        width = max(size["width"], self.js("return window.innerWidth;"))
+        picture = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
+            "format": "png", "captureBeyondViewport": True,
+            "clip": {"x": 0, "y": 0, "width": width, "height": size["height"], "scale": 1}})
+        with open(os.path.join(ARTIFACTS, name), "wb") as f:
+            f.write(base64.b64decode(picture["data"]))
 
 
 def xpath_text(text):
