@@ -53,7 +53,8 @@ class OverlayTabs(unittest.TestCase):
     def test_image_tab_buttons_change_the_screen(self):
         self.b.tab("Overlay Image")
         self.b.set_value("ImageColorPick", "#00ff00")
-        self.assertTrue(wp.wait_until(lambda: self.b.shown("ImageColorHex").lower() == "#00ff00", 2),
+        self.assertTrue(
+            wp.wait_until(lambda: self.b.shown("ImageColorHex").lower() == "#00ff00", 2),
             self.b.shown("ImageColorHex"))
         self.b.set_value("ImageAlpha", 255)
         self.b.set_value("ImageStep", 255)

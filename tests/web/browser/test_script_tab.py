@@ -99,7 +99,7 @@ class ScriptTab(unittest.TestCase):
                         self.b.text("status-line"))
         self.assertIsNone(self.b.alert(0.5), "a refused command opened a dialog")
         self.assertFalse(os.path.exists(os.path.join(self.program.home, "outside.TXT")))
-        self.assertTrue([c for c in self.b.console if "Invalid file name" in c["message"]],
+        self.assertTrue(wp.wait_until(lambda: self.b.console_has("Invalid file name")),
                         self.b.console)
 
     def test_d_test_runs_the_editor_text_and_run_runs_the_file(self):
@@ -127,7 +127,8 @@ class ScriptTab(unittest.TestCase):
         self.b.click("EditScript")
         self.assertTrue(self.b.since(mark, "/bucket?index=scriptFile&name=ready") or
                         wp.wait_until(lambda: self.b.since(mark, "/bucket?index=scriptFile")))
-        self.assertTrue(wp.wait_until(lambda: self.b.value("ScriptEditor").split() == ["SLEEP", "8000", "SLEEP", "1"]),
+        loaded = ["SLEEP", "8000", "SLEEP", "1"]
+        self.assertTrue(wp.wait_until(lambda: self.b.value("ScriptEditor").split() == loaded),
                         self.b.value("ScriptEditor"))
         self.assertEqual(self.b.value("ScriptName"), "ready")
 

@@ -17,6 +17,7 @@ UNDONE = "This action cannot be undone!"
 RECORDS = [
     {
         "kind": "Event Trigger", "tab": "System Control", "create": "CreateLocal",
+        "modify": "ModifyLocal",
         "delete": "DeleteLocal", "list": "local-list", "verb": "local",
         "fields": [("Trigger Script:", "trig"), ("Trigger Source:", "NETWORK"),
                    ("Trigger Number", "5")],
@@ -26,6 +27,7 @@ RECORDS = [
     },
     {
         "kind": "MIDI Trigger", "tab": "System Control", "create": "CreateClock",
+        "modify": "ModifyClock",
         "delete": "DeleteClock", "list": "clock-list", "verb": "clock",
         "fields": [("Trigger Script:", "trig"), ("Hours", "1"), ("Minutes", "2"),
                    ("Seconds", "3"), ("Frames", "4")],
@@ -35,6 +37,7 @@ RECORDS = [
     },
     {
         "kind": "screen", "tab": "Screen Setup", "create": "CreateScreen",
+        "modify": "ModifyScreen",
         "delete": "DeleteScreen", "list": "screen-list", "verb": "screen",
         "title": "Video Screen",
         "fields": [("Screen Name:", "  " + wp.XSS_NAME + " "), ("Left (px):", "320"),
@@ -104,10 +107,11 @@ class SystemTabs(unittest.TestCase):
         kind, listing = record["kind"], record["list"]
         self.b.tab(record["tab"])
         self.other.tab(record["tab"])
-        # Delete without a selected row asks for one.
+        # Delete and modify without a selected row ask for one.
         mark = self.b.mark()
-        self.b.click(record["delete"])
-        self.assertEqual(self.answer(), "Please select the %s to delete" % kind)
+        for button, action in ((record["delete"], "delete"), (record["modify"], "modify")):
+            self.b.click(button)
+            self.assertEqual(self.answer(), "Please select the %s to %s" % (kind, action))
 
         # A click outside the dialog closes it and sends nothing.
         self.b.click(record["create"])
@@ -190,7 +194,8 @@ class SystemTabs(unittest.TestCase):
                   "r.checked = true; r.dispatchEvent(new Event('change', {bubbles: true}));")
         fonts = self.b.js("return document.getElementById('TextFontPick').options.length;")
         font = 1 if fonts > 1 else 0
-        self.b.js("const f = document.getElementById('TextFontPick'); f.selectedIndex = arguments[0];"
+        self.b.js("const f = document.getElementById('TextFontPick');"
+                  "f.selectedIndex = arguments[0];"
                   "f.dispatchEvent(new Event('change', {bubbles: true}));", font)
         mark = self.b.mark()
         self.b.click("PlayerWipe")  # settings are stored with each command

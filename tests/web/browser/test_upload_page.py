@@ -82,7 +82,8 @@ class UploadPage(unittest.TestCase):
             self.assertIn(words, text)
         chooser = self.b.driver.find_element("css selector", "input[type=file]")
         self.assertTrue(chooser.get_attribute("multiple"))
-        self.b.js("arguments[0].style.display = 'block';", chooser)  # selenium types only into shown fields
+        # Selenium types only into a field that is shown.
+        self.b.js("arguments[0].hidden = false; arguments[0].style.display = 'block';", chooser)
         chooser.send_keys("\n".join(os.path.join(self.sources, name) for name, _ in FILES))
 
         self.assertTrue(wp.wait_until(lambda: "All uploads complete" in self.b.visible_text(),

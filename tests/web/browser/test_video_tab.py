@@ -204,6 +204,14 @@ class VideoTab(unittest.TestCase):
         self.check_buttons("closed")
         self.assertEqual(self.b.text("PlayFile"), self.program.status()["play_file"])
 
+    def test_h_system_controls_send_their_verbs(self):
+        for button, verb in (("Stop All Screens", "stop-all-screens"),
+                             ("Clear All Overlays", "clear-all-overlays"),
+                             ("Stop All Scripts", "stop-all-scripts")):
+            mark = self.b.mark()
+            self.b.button(button).click()
+            self.assertIsNotNone(self.b.wait_command(mark, verb), button)
+
     def test_z_every_command_was_json(self):
         posts = self.b.since(0, "/Command")
         self.assertGreaterEqual(len(posts), 5)

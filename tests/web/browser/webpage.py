@@ -37,8 +37,6 @@ BROWSER_FLAGS = [
 ]
 
 XSS_NAME = "<img src=x onerror=alert(1)>"
-# Texts of the button that saves a dialog or takes its choice.
-SAVE_WORDS = {"save", "ok", "create", "modify", "apply", "select", "insert", "choose"}
 
 
 def run_group():
@@ -210,7 +208,8 @@ class Program:
             args.append("-kiosk")  # the console hidden, the screens on top
         self.process = subprocess.Popen(args, cwd=self.home, env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE)
-        threading.Thread(target=self._read, args=(self.process.stderr,), daemon=True).start()
+        self.reader = threading.Thread(target=self._read, args=(self.process.stderr,), daemon=True)
+        self.reader.start()
         ready = "Checking clock events" if self.screens else "Web Server listening on port"
         if not self.wait_line("Web Server listening on port", 20) or not self.wait_line(ready, 20):
             raise RuntimeError("the program did not start:\n" + self.log[-4000:])
@@ -235,6 +234,9 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.process:
+            self.reader.join(5)  # the whole log is read
+            self.process.stderr.close()
 
     def close(self):
         self.stop()
@@ -324,6 +326,11 @@ class Browser:
         self.collect()
         return [r for r in self.sent[mark:]
                 if path_prefix is None or r["path"].startswith(path_prefix)]
+
+    def console_has(self, text):
+        """Some line of the browser's console so far holds `text`."""
+        self.collect()
+        return any(text in line["message"] for line in self.console)
 
     def commands_since(self, mark):
         """The JSON bodies of the /Command requests sent since `mark`."""
@@ -466,13 +473,13 @@ class Browser:
             "return null;", title), timeout)
 
     def confirm_dialog(self, title):
-        """Presses the button of the open dialog that saves or chooses."""
+        """Presses the button of the open dialog that saves ("dlg-save") or
+        takes the choice ("pick-ok")."""
         dialog = self.dialog(title)
         if dialog is None:
             raise AssertionError("no dialog %r" % title)
-        for b in dialog.find_elements("css selector", "button,input[type=button]"):
-            words = (b.text or b.get_attribute("value") or "").strip().lower()
-            if b.is_displayed() and words in SAVE_WORDS:
+        for b in dialog.find_elements("css selector", "#dlg-save, #pick-ok"):
+            if b.is_displayed():
                 b.click()
                 return
         raise AssertionError("no save button in dialog %r" % title)
