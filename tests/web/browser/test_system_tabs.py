@@ -4,6 +4,7 @@ their dialogs on one page, and a second page that shows each change through
 its event stream without a reload; then the settings one visit leaves are
 restored on the next visit in the same browser."""
 
+import json
 import os
 import time
 import unittest
@@ -200,8 +201,10 @@ class SystemTabs(unittest.TestCase):
         mark = self.b.mark()
         self.b.click("PlayerWipe")  # settings are stored with each command
         self.assertIsNotNone(self.b.wait_command(mark, "wipe"))
-        stored = self.b.js("return localStorage.getItem('QuilvaneWebSettings');")
-        self.assertIsNotNone(stored)
+        stored = json.loads(self.b.js("return localStorage.getItem('QuilvaneWebSettings');"))
+        self.assertEqual(stored.get("skip"), 7)
+        for member in ("verb", "mode", "videoFile", "imageFile", "scriptFile"):
+            self.assertNotIn(member, stored)
 
         self.b.driver.refresh()
         wp.open_remote(self.b, self.program)

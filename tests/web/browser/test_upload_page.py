@@ -103,6 +103,20 @@ class UploadPage(unittest.TestCase):
         self.assertTrue(wp.wait_until(lambda: "All uploads complete" not in self.b.visible_text(),
                                       8), "the last line stayed")
 
+    def test_c_a_refused_file_shows_the_reply(self):
+        self.b.open(self.program.base + "/upload")
+        chooser = self.b.driver.find_element("css selector", "input[type=file]")
+        self.b.js("arguments[0].hidden = false; arguments[0].style.display = 'block';", chooser)
+        notes = os.path.join(self.sources, "notes.doc")
+        with open(notes, "w") as f:
+            f.write("not media")
+        chooser.send_keys(notes)
+        self.assertTrue(wp.wait_until(
+            lambda: "failed: Unsupported file type." in self.b.visible_text(), 10),
+            self.b.visible_text())
+        for folder in ("Video", "Image", "Script"):
+            self.assertNotIn("notes.doc", os.listdir(self.program.folder(folder)))
+
 
 if __name__ == "__main__":
     wp.run_group()

@@ -80,6 +80,21 @@ class VideoTab(unittest.TestCase):
                          paths)
         self.assertEqual(self.b.rows("video-files")[0][0], wp.XSS_NAME + ".mp4")
 
+    def test_a_start_fills_the_page(self):
+        self.assertTrue(self.b.by_id("one").is_displayed())  # tab one is open
+        self.assertEqual(self.b.rows("image-files"), [["No files found"]])
+        fonts = self.program.json("/bucket?index=fontList")["fonts"]
+        shown = self.b.js("return Array.from(document.getElementById('TextFontPick').options)"
+                          ".map(o => o.text);")
+        self.assertEqual(shown, ["%s (%s)" % (f["family"], f["style"]) for f in fonts])
+        labels = [("PlayVolumeLabel", "Play Volume (10%)"),
+                  ("ScreenVolumeLabel",
+                   "Screen Volume (%d%%)" % self.program.status()["screen_volume"])]
+        for element, text in labels:
+            self.assertEqual(self.b.text(element), text)
+        defaults = {"SkipSeconds": "10", "VideoStep": "1", "VideoDelay": "25", "PlayVolume": "10"}
+        self.assertEqual({k: self.b.value(k) for k in defaults}, defaults)
+
     def test_b_queue_without_a_selected_video_sends_nothing(self):
         mark = self.b.mark()
         self.b.click("QueueSelection")
@@ -150,6 +165,13 @@ class VideoTab(unittest.TestCase):
             sent = self.play(button, name, mode)
             shown = wp.wait_until(lambda: self.b.text(field) == name, wp.ONE_POLL + 2)
             self.assertTrue(shown, (button, field, self.b.text(field)))
+        # A double click on a row plays it too.
+        mark = self.b.mark()
+        self.b.double_click_row("video-files", "blue.mp4")
+        again = self.b.wait_command(mark, "video")
+        self.assertEqual((again or {}).get("mode"), "play", again)
+        self.assertTrue(wp.wait_until(lambda: self.b.text("PlayFile") == "blue.mp4",
+                                      wp.ONE_POLL + 2))
         # The full payload, numbers as numbers and colours as #rrggbb.
         self.assertEqual(sorted(set(FULL_PAYLOAD) - set(sent)), [])
         for member in NUMBERS:
