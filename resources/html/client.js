@@ -737,10 +737,15 @@ function deleteScreen() {
 
 // ---- event stream -----------------------------------------------------------
 
-function openEvents() {
+// A stream opened again after an error reloads every section once it is
+// open: notices sent while it was away are lost, and the lists would stay
+// stale until the next one.
+function openEvents(reopened = false) {
     page.reconnectTimer = null;
     const stream = new EventSource('/events');
     page.events = stream;
+    if (reopened)
+        stream.onopen = () => loadConfig(['active', 'local', 'clock', 'screens']);
     stream.onmessage = (event) => {
         try {
             const notice = JSON.parse(event.data);
@@ -757,7 +762,7 @@ function openEvents() {
             return;
         page.events = null;
         if (page.reconnectTimer === null)
-            page.reconnectTimer = setTimeout(openEvents, RECONNECT_MS);
+            page.reconnectTimer = setTimeout(() => openEvents(true), RECONNECT_MS);
     };
 }
 
