@@ -1,7 +1,8 @@
-"""What the page's MIDI clock display says about its connection, in a real
-browser: "DISCONNECTED" within one poll once the program is gone, the clock
-again when it comes back on the same port (and the event stream with it),
-and "No screens configured" from a program without screens."""
+"""What the page says about its connection, in a real browser: a tab or a
+file list that failed to load says so in its place; the MIDI clock display
+says "DISCONNECTED" within one poll once the program is gone, the clock again
+when it comes back on the same port (and the event stream with it), and "No
+screens configured" from a program without screens."""
 
 import re
 import time
@@ -36,7 +37,25 @@ class Connection(unittest.TestCase):
                          "return e.className + ' ' + getComputedStyle(e).color + ' ' +"
                          " getComputedStyle(e).backgroundColor;")
 
-    def test_a_disconnected_within_one_poll_and_back_on_the_same_port(self):
+    def test_a_pieces_that_fail_to_load_say_so(self):
+        # The browser refuses these requests itself; the rest of the page
+        # starts as usual.
+        blocked = [("*/OverlayText", "three", "Failed to load tab: "),
+                   ("*index=imageList*", "image-files", "Failed loading file list")]
+        self.b.driver.execute_cdp_cmd("Network.setBlockedURLs",
+                                      {"urls": [url for url, _, _ in blocked]})
+        try:
+            wp.open_remote(self.b, self.program)
+            for _, element, text in blocked:
+                self.assertTrue(wp.wait_until(lambda: self.b.by_id(element).get_attribute(
+                    "textContent").strip().startswith(text), 3),
+                    (element, self.b.by_id(element).get_attribute("textContent")))
+            self.assertRegex(self.clock(), CLOCK)
+            self.assertEqual(self.b.rows("video-files"), [["No files found"]])
+        finally:
+            self.b.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+
+    def test_b_disconnected_within_one_poll_and_back_on_the_same_port(self):
         wp.open_remote(self.b, self.program)
         self.assertRegex(self.clock(), CLOCK)
         calm = self.look()
@@ -63,7 +82,7 @@ class Connection(unittest.TestCase):
             ".map(o => o.text.trim());")
         self.assertTrue(wp.wait_until(lambda: "[3] Late" in options(), 8), options())
 
-    def test_b_no_screens_configured(self):
+    def test_c_no_screens_configured(self):
         # A program whose only screen was deleted (without any screen in its
         # settings it would find one of the display's own).
         empty = wp.Program(screens=1)
