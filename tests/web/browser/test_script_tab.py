@@ -22,6 +22,7 @@ class ScriptTab(unittest.TestCase):
         cls.program = wp.Program(screens=2)
         shutil.copy(wp.make_clip("red.mp4", 0xC80000, 30),
                     os.path.join(cls.program.folder("Video"), "red clip.mp4"))
+        wp.write_png(os.path.join(cls.program.folder("Image"), "dot.png"), 4, 4, (0, 0, 0))
         cls.scripts = cls.program.folder("Script")
         with open(os.path.join(cls.scripts, "ready.TXT"), "w") as f:
             f.write("SLEEP 8000\r\nSLEEP 1\r\n")  # runs 8 s: a last SLEEP ends at once
@@ -168,21 +169,39 @@ class ScriptTab(unittest.TestCase):
         self.assertTrue(wp.wait_until(lambda: not os.path.exists(self.script("shown"))))
         self.assertTrue(self.b.wait_rows("script-files", "shown", present=False))
 
-    def test_h_insert_video_adds_the_quoted_name(self):
-        cases = [  # text before, cursor, text after
-            ("PLAY", 4, 'PLAY "red clip.mp4" '),
-            ("PLAY ", 5, 'PLAY "red clip.mp4" '),
-            ("A B", 1, 'A "red clip.mp4"  B'),
+    def test_h_insert_adds_the_quoted_name(self):
+        cases = [  # button, dialog, name, text before, cursor, selection end, text after
+            ("InsertVideo", "Select Video File", "red clip.mp4", "PLAY", 4, 4,
+             'PLAY "red clip.mp4" '),
+            ("InsertVideo", "Select Video File", "red clip.mp4", "PLAY ", 5, 5,
+             'PLAY "red clip.mp4" '),
+            ("InsertVideo", "Select Video File", "red clip.mp4", "A B", 1, 1,
+             'A "red clip.mp4"  B'),
+            ("InsertImage", "Select Image File", "dot.png", "IMAGE old.png", 6, 13,
+             'IMAGE "dot.png" '),
+            ("InsertScript", "Select Script File", "ready", "RUN", 3, 3, 'RUN "ready" '),
         ]
-        for before, cursor, after in cases:
+        for button, title, name, before, start, end, after in cases:
             self.b.set_value("ScriptEditor", before)
             self.b.js("const e = document.getElementById('ScriptEditor');"
-                      "e.focus(); e.setSelectionRange(arguments[0], arguments[0]);", cursor)
-            self.b.click("InsertVideo")
-            self.b.pick_in_dialog("Select Video File", "red clip.mp4")
-            self.assertEqual(self.b.value("ScriptEditor"), after, before)
+                      "e.focus(); e.setSelectionRange(arguments[0], arguments[1]);", start, end)
+            self.b.click(button)
+            self.b.pick_in_dialog(title, name)
+            self.assertEqual(self.b.value("ScriptEditor"), after, (button, before))
             self.assertEqual(self.b.js("return document.activeElement.id;"), "ScriptEditor")
 
+    def test_i_a_pick_dialog_needs_a_choice(self):
+        self.b.set_value("ScriptEditor", "PLAY")
+        mark = self.b.mark()
+        self.b.click("InsertVideo")
+        self.b.confirm_dialog("Select Video File")
+        alert = self.b.alert()
+        self.assertEqual(alert.text if alert else None, "Please select a file.")
+        alert.accept()
+        self.b.click_outside()
+        self.assertTrue(wp.wait_until(lambda: self.b.dialog("Select Video File", 0) is None, 2))
+        self.assertEqual(self.b.value("ScriptEditor"), "PLAY")
+        self.assertEqual(self.b.commands_since(mark), [])
 
 if __name__ == "__main__":
     wp.run_group()
