@@ -23,7 +23,9 @@ RECORDS = [
         "fields": [("Trigger Script:", "trig"), ("Trigger Source:", "NETWORK"),
                    ("Trigger Number", "5")],
         "row": ["NETWORK", "5", "trig"],
-        "change": [("Trigger Number", "7")], "changed": ["NETWORK", "7", "trig"],
+        # A clock trigger asks for a time (hours and minutes) instead of a number.
+        "change": [("Trigger Source:", "CLOCK"), ("#dlg-hh", "7"), ("#dlg-mm", "30")],
+        "changed": ["CLOCK", "07:30 AM", "trig"],
         "sent": {"script": "trig", "source": "NETWORK", "number": 5},
     },
     {
@@ -78,7 +80,13 @@ class SystemTabs(unittest.TestCase):
         return "%s %s" % (action, record.get("title", record["kind"]))
 
     def fill(self, fields):
+        """Fills dialog fields found by their label, or by "#id" for the
+        time fields that share one label."""
         for label, value in fields:
+            if label.startswith("#"):
+                self.assertTrue(self.b.by_id(label[1:]).is_displayed(), label)
+                self.b.set_value(label[1:], value)
+                continue
             element = self.b.field(label)
             if element.tag_name == "select":
                 self.b.choose(label, value)
@@ -206,8 +214,7 @@ class SystemTabs(unittest.TestCase):
         for member in ("verb", "mode", "videoFile", "imageFile", "scriptFile"):
             self.assertNotIn(member, stored)
 
-        self.b.driver.refresh()
-        wp.open_remote(self.b, self.program)
+        wp.open_remote(self.b, self.program)  # the next visit
         restored = {element: self.b.value(element) for element in settings}
         self.assertEqual(restored, settings)
         self.assertTrue(self.b.js("return document.getElementById('TextFontUnder').checked;"))

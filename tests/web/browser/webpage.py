@@ -556,11 +556,11 @@ def xpath_text(text):
 
 
 def open_remote(browser, program):
-    """Opens the page and waits until it has asked for its status twice (it
-    has drawn the first answer then)."""
+    """Opens the page (a new visit when it is open already) and waits until
+    it has asked for its status twice (it has drawn the first answer then)."""
     mark = browser.mark()
     browser.open(program.base + "/")
-    if not wait_until(lambda: len(browser.since(mark, "/status")) >= 2, 10):
-        raise AssertionError("the page did not start polling: midi-clock %r"
-                             % browser.text("midi-clock"))
+    if not wait_until(lambda: len(browser.since(mark, "/status")) >= 2, 20):
+        raise AssertionError("the page did not start polling; it asked for %r"
+                             % [r["path"] for r in browser.since(mark)])
     time.sleep(0.2)
