@@ -9,8 +9,6 @@ import shutil
 import time
 import unittest
 
-from selenium.webdriver.common.keys import Keys
-
 import webpage as wp
 
 FRAGMENTS = ["/VideoControl", "/OverlayImage", "/OverlayText", "/ScriptEditor",
@@ -206,6 +204,7 @@ class VideoTab(unittest.TestCase):
         self.assertEqual([self.b.value(f) for f in fields], ["0"] * 4)
 
         # Moving the screen volume sends just the volume.
+        from selenium.webdriver.common.keys import Keys
         slider = self.b.by_id("ScreenVolume")
         before = int(self.b.value("ScreenVolume"))
         mark = self.b.mark()

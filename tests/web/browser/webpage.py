@@ -78,8 +78,9 @@ def make_clip(name, colour, seconds):
     """A small H.264 clip of one colour (160x120, 30 fps), made once per build."""
     cache = os.path.join(BUILD_DIR, "test-media", "browser")
     os.makedirs(cache, exist_ok=True)
-    path = os.path.join(cache, name)
-    if os.path.getsize(path) > 0 if os.path.exists(path) else False:
+    stem, suffix = os.path.splitext(name)
+    path = os.path.join(cache, "%s-%06x-%ds%s" % (stem, colour, seconds, suffix))
+    if os.path.exists(path) and os.path.getsize(path) > 0:
         return path
     part = path + ".part%d" % os.getpid()
     subprocess.run(
