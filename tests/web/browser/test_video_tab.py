@@ -219,11 +219,36 @@ class VideoTab(unittest.TestCase):
 
         self.b.click("PlayerToggle")
         self.check_buttons("playing")
+        self.seek_skip_and_restart()
         mark = self.b.mark()
         self.b.click("PlayerStop")
         self.assertIsNotNone(self.b.wait_command(mark, "stop"))
         self.check_buttons("closed")
         self.assertEqual(self.b.text("PlayFile"), self.program.status()["play_file"])
+
+    def seconds(self):
+        status = self.program.status()
+        return status["clock_mm"] * 60 + status["clock_ss"]
+
+    def seek_skip_and_restart(self):
+        """Seek to 0:00:20.00, skip back 10 s, restart: the clock follows."""
+        for field, value in (("SeekHours", 0), ("SeekMinutes", 0), ("SeekSeconds", 20),
+                             ("SeekFrames", 0), ("SkipSeconds", 10)):
+            self.b.set_value(field, value)
+        cases = [  # button, verb, members sent, where the clock goes
+            ("SeekPosition", "seek", {"seekSec": 20, "seekHour": 0}, lambda s: s >= 20),
+            ("SkipReverse", "reverse", {"skip": 10}, lambda s: 10 <= s < 20),
+            ("PlayerRestart", "restart", {}, lambda s: s < 10),
+        ]
+        for button, verb, members, where in cases:
+            mark = self.b.mark()
+            self.b.click(button)
+            sent = self.b.wait_command(mark, verb)
+            self.assertIsNotNone(sent, button)
+            self.assertEqual({k: sent.get(k) for k in members}, members, button)
+            self.assertEqual(sent["mode"], "action", button)
+            self.assertTrue(wp.wait_until(lambda: where(self.seconds()), 5),
+                            (button, self.program.status()))
 
     def test_h_system_controls_send_their_verbs(self):
         for button, verb in (("Stop All Screens", "stop-all-screens"),
