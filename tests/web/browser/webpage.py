@@ -4,31 +4,27 @@ A group of cases starts the real program (build/quilvane) once, in a private
 home with its own ports, and one headless chromium driven through
 chromedriver; the cases then use the page as a person would and check what
 the page shows, which requests it sends and what the program did.
+The program is in program.py, the clips, pictures and X server in media.py;
+this module hands them on, so that a group imports only this one.
 """
 
 import json
 import os
 import re
 import shutil
-import signal
-import socket
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
-import urllib.error
-import urllib.request
+
+from media import XServer, make_clip, near, write_png  # noqa: F401 - for the groups
+from program import BUILD_DIR, PROGRAM, Program, wait_until  # noqa: F401 - for the groups
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 SKIP_CODE = 77  # ctest's SKIP_RETURN_CODE for these tests
-POLL_MS = 543
-ONE_POLL = 2.0  # one poll interval and the round trips around it, in seconds
+ONE_POLL = 2.0  # one 543 ms poll interval and the round trips around it, in seconds
 
-BUILD_DIR = os.environ.get("QUILVANE_BUILD_DIR", "")
-PROGRAM = os.path.join(BUILD_DIR, "quilvane")
 ARTIFACTS = os.path.join(BUILD_DIR, "artifacts")
 
 BROWSER_FLAGS = [
@@ -53,228 +49,6 @@ def run_group():
         print("no program at %r (QUILVANE_BUILD_DIR)" % PROGRAM)
         sys.exit(1)
     unittest.main(module="__main__", verbosity=2)
-
-
-def wait_until(check, timeout=5.0, step=0.05):
-    """Calls `check` until it returns something true; returns its last value."""
-    end = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(step)
-
-
-def free_port(kind):
-    with socket.socket(socket.AF_INET, kind) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-# ---------------------------------------------------------------- media
-
-
-def make_clip(name, colour, seconds):
-    """A small H.264 clip of one colour (160x120, 30 fps), made once per build."""
-    cache = os.path.join(BUILD_DIR, "test-media", "browser")
-    os.makedirs(cache, exist_ok=True)
-    stem, suffix = os.path.splitext(name)
-    path = os.path.join(cache, "%s-%06x-%ds%s" % (stem, colour, seconds, suffix))
-    if os.path.exists(path) and os.path.getsize(path) > 0:
-        return path
-    part = path + ".part%d" % os.getpid()
-    subprocess.run(
-        ["gst-launch-1.0", "-q", "videotestsrc", "num-buffers=%d" % (seconds * 30),
-         "pattern=solid-color", "foreground-color=0x%08x" % (0xFF000000 | colour), "!",
-         "video/x-raw,format=I420,width=160,height=120,framerate=30/1", "!",
-         "x264enc", "speed-preset=ultrafast", "key-int-max=15", "!", "h264parse", "!",
-         "mp4mux", "faststart=true", "!", "filesink", "location=" + part],
-        check=True, stdout=subprocess.DEVNULL)
-    os.replace(part, path)
-    return path
-
-
-def write_png(path, width, height, rgb):
-    """A PNG of one colour, written without any imaging library."""
-    import struct
-    import zlib
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    row = b"\x00" + bytes(rgb) * width
-    data = zlib.compress(row * height)
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) +
-                chunk(b"IEND", b""))
-
-
-# ---------------------------------------------------------------- X server
-
-
-class XServer:
-    """An Xvfb of the group's own whose frame buffer is a file we can read."""
-
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="qv-xvfb-")
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             "-fbdir", self.dir], pass_fds=(write,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        with os.fdopen(read, "rb") as r:
-            while not number.endswith(b"\n"):
-                byte = r.read(1)
-                if not byte:
-                    break
-                number += byte
-        self.display = ":" + number.decode().strip()
-
-    def grab(self, left, top, width, height):
-        """Rows of (red, green, blue) of a part of the screen, read from the
-        XWD file Xvfb keeps its frame buffer in (32-bit pixels, blue first)."""
-        import struct
-        with open(os.path.join(self.dir, "Xvfb_screen0"), "rb") as f:
-            fields = struct.unpack(">25I", f.read(100))
-            header_size, bytes_per_line, ncolors = fields[0], fields[12], fields[19]
-            rows = []
-            for y in range(top, top + height):
-                f.seek(header_size + ncolors * 12 + y * bytes_per_line + left * 4)
-                line = f.read(width * 4)
-                rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, width * 4, 4)])
-            return rows
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def near(a, b, tolerance=40):
-    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
-
-
-# ---------------------------------------------------------------- program
-
-
-class Program:
-    """The real program in a private home: folders, INI, ports, its log."""
-
-    def __init__(self, screens=2, display=None):
-        self.dir = tempfile.mkdtemp(prefix="qv-browser-")
-        self.home = os.path.join(self.dir, "home")
-        for folder in ("Script", "Video", "Image"):
-            os.makedirs(os.path.join(self.home, folder))
-        os.makedirs(os.path.join(self.dir, "run"))
-        self.screens = screens
-        self.display = display
-        self.web_port = free_port(socket.SOCK_STREAM)
-        self.process = None
-        self.log = ""
-        self.lock = threading.Lock()
-        self.write_ini()
-
-    def folder(self, name):
-        return os.path.join(self.home, name)
-
-    def write_ini(self):
-        udp = [free_port(socket.SOCK_DGRAM) for _ in range(3)]
-        app = {
-            "ScriptPath": self.folder("Script"), "VideoPath": self.folder("Video"),
-            "ImagePath": self.folder("Image"), "ListenOne": udp[0], "ListenTwo": udp[1],
-            "MidiPort": udp[2], "MidiAddress": "", "WebPort": self.web_port, "LogDebug": "true",
-        }
-        lines = ["[Application]"] + ["%s=%s" % kv for kv in sorted(app.items())]
-        lines += ["", "[ScreenSetup]"]
-        for i in range(1, self.screens + 1):
-            p = "%d\\" % i
-            lines += [p + "Name=Screen %d" % i, p + "Left=%d" % ((i - 1) * 160), p + "Top=0",
-                      p + "Width=160", p + "Height=120", p + "Color=#000000", p + "Wipe=true"]
-        lines += ["size=%d" % self.screens, ""]
-        with open(os.path.join(self.home, "Quilvane.ini"), "w") as f:
-            f.write("\n".join(lines))
-
-    def start(self):
-        env = dict(os.environ)
-        env.update(HOME=self.home, XDG_RUNTIME_DIR=os.path.join(self.dir, "run"),
-                   QT_QPA_PLATFORM="offscreen", QUILVANE_NONINTERACTIVE="1",
-                   QUILVANE_LOG_BROADCAST="127.0.0.1:%d" % free_port(socket.SOCK_DGRAM))
-        args = [PROGRAM]
-        if self.display:
-            env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-            args.append("-kiosk")  # the console hidden, the screens on top
-        self.process = subprocess.Popen(args, cwd=self.home, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE)
-        self.reader = threading.Thread(target=self._read, args=(self.process.stderr,), daemon=True)
-        self.reader.start()
-        ready = "Checking clock events" if self.screens else "Web Server listening on port"
-        if not self.wait_line("Web Server listening on port", 20) or not self.wait_line(ready, 20):
-            raise RuntimeError("the program did not start:\n" + self.log[-4000:])
-
-    def _read(self, stream):
-        for line in iter(stream.readline, b""):
-            with self.lock:
-                self.log += line.decode("utf-8", "replace")
-
-    def count(self, text):
-        with self.lock:
-            return self.log.count(text)
-
-    def wait_line(self, text, timeout=10.0, more_than=0):
-        return wait_until(lambda: self.count(text) > more_than, timeout)
-
-    def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        if self.process:
-            self.reader.join(5)  # the whole log is read
-            self.process.stderr.close()
-
-    def close(self):
-        self.stop()
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    @property
-    def base(self):
-        return "http://127.0.0.1:%d" % self.web_port
-
-    def get(self, path):
-        """(status, body text) of a GET."""
-        try:
-            with urllib.request.urlopen(self.base + path, timeout=5) as r:
-                return r.status, r.read().decode("utf-8")
-        except urllib.error.HTTPError as e:
-            return e.code, e.read().decode("utf-8")
-
-    def json(self, path):
-        status, body = self.get(path)
-        if status != 200:
-            raise AssertionError("%s answered %d %s" % (path, status, body))
-        return json.loads(body)
-
-    def status(self, screen=0):
-        return self.json("/status?screen=%d" % screen)
-
-    def config(self):
-        return self.json("/config")
-
-    def command(self, payload):
-        request = urllib.request.Request(self.base + "/Command", json.dumps(payload).encode(),
-                                         {"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, timeout=5) as r:
-            return r.read().decode()
-
-
-# ---------------------------------------------------------------- browser
 
 
 class Browser:
