@@ -44,6 +44,7 @@ class UploadPage(unittest.TestCase):
         cls.program = wp.Program(screens=2)
         cls.program.start()
         cls.browser = wp.Browser()
+        cls.browser.viewport(1280, 800)
         cls.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                            {"source": COUNT_UPLOADS})
         cls.sources = os.path.join(cls.program.dir, "sources")
@@ -88,6 +89,7 @@ class UploadPage(unittest.TestCase):
 
         self.assertTrue(wp.wait_until(lambda: "All uploads complete" in self.b.visible_text(),
                                       15), self.b.visible_text())
+        self.b.shot("web-upload-done-1280x800.png")  # for a person to look at
         text = self.b.visible_text()
         self.assertEqual(text.count("uploaded successfully \u2713"), 3, text)
         for name, megabytes in (("clip.mp4", "1.2"), ("pic.png", "0.0"), ("show.txt", "0.0")):
