@@ -22,7 +22,8 @@ PACKAGES=(
   # fonts-dejavu-core: "DejaVu Sans Mono" is the fixed-pitch face that stands in
   # for a missing "Consolas" (platform/FixedPitchFont.h)
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
-  # tests
+  # tests (chromium, its driver and selenium: the browser tests of the web page)
+  chromium chromium-driver python3-selenium
   xvfb xauth libxcb-xtest0-dev dbus-daemon pulseaudio pulseaudio-utils iproute2 util-linux
   # network media sharing (useradd/smbpasswd/net usershare, folder access entries);
   # the real-command test of tests/admin uses them too
