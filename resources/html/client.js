@@ -515,9 +515,19 @@ async function loadFonts() {
             ...page.fonts.map((f, i) => new Option(`${f.family} (${f.style})`, String(i))));
         if (page.storedFontIndex >= 0 && page.storedFontIndex < page.fonts.length)
             select.selectedIndex = page.storedFontIndex;
+        else
+            select.selectedIndex = plainFontIndex(page.fonts);
     } catch (err) {
         console.error('Font list failed: ' + err.message);
     }
+}
+
+// With no font chosen before, a plain face: the Regular style of a
+// sans-serif family, else any Regular style, else the first entry.
+function plainFontIndex(fonts) {
+    const regular = (f) => f.style === 'Regular';
+    const sans = fonts.findIndex((f) => regular(f) && /sans/i.test(f.family));
+    return sans >= 0 ? sans : Math.max(0, fonts.findIndex(regular));
 }
 
 function chosenFont() {

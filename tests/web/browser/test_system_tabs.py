@@ -202,7 +202,10 @@ class SystemTabs(unittest.TestCase):
                   "const r = document.querySelector('input[name=TextFontAlign][value=\"2\"]');"
                   "r.checked = true; r.dispatchEvent(new Event('change', {bubbles: true}));")
         fonts = self.b.js("return document.getElementById('TextFontPick').options.length;")
-        font = 1 if fonts > 1 else 0
+        # Another font than the one chosen for a first visit, so that only a
+        # restored index can bring it back.
+        first = self.b.js("return document.getElementById('TextFontPick').selectedIndex;")
+        font = (first + 1) % fonts if fonts > 1 else 0
         self.b.js("const f = document.getElementById('TextFontPick');"
                   "f.selectedIndex = arguments[0];"
                   "f.dispatchEvent(new Event('change', {bubbles: true}));", font)

@@ -85,6 +85,10 @@ class VideoTab(unittest.TestCase):
         shown = self.b.js("return Array.from(document.getElementById('TextFontPick').options)"
                           ".map(o => o.text);")
         self.assertEqual(shown, ["%s (%s)" % (f["family"], f["style"]) for f in fonts])
+        # Nothing stored yet: a plain face is chosen, not whichever sorts first.
+        chosen = fonts[self.b.js("return document.getElementById('TextFontPick').selectedIndex;")]
+        if any(f["style"] == "Regular" for f in fonts):
+            self.assertEqual(chosen["style"], "Regular")
         labels = [("PlayVolumeLabel", "Play Volume (10%)"),
                   ("ScreenVolumeLabel",
                    "Screen Volume (%d%%)" % self.program.status()["screen_volume"])]
