@@ -22,6 +22,7 @@
 #include "app/LogWindow.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
 #include "tests/inputs/UdpClient.h"
@@ -235,28 +236,6 @@ TEST_F(LogWindowTest, SavingToAProtectedPlaceReportsAndKeepsTheView) {
 }
 
 namespace {
-// Files written by this process may grow to `bytes` while it lives: a write
-// beyond fails with EFBIG (SIGXFSZ ignored), as a full disk fails a write.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_oldSignal);
-    }
-    bool Ok() const { return m_ok; }
-
-  private:
-    rlimit m_old{};
-    sighandler_t m_oldSignal = SIG_DFL;
-    bool m_ok = false;
-};
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);

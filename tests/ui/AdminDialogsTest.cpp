@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "ConsoleStyle.h"
 #include "UiFixture.h"
 #include "admin/NetShares.h"
 #include "admin/SystemTree.h"
@@ -275,13 +276,8 @@ TEST_F(AdminDialogs, ConsoleWithTheDefaultPasswordSharesNothingAndSaysWhy) {
 // Both dialogs styled as the program styles them, as pictures under the
 // build tree; every text is whole and nothing sticks out of its parent.
 TEST_F(AdminDialogs, PicturesShowEveryTextWhole) {
-    QFile qss(":/style/Quilvane.qss");
-    ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
-    const QString sheet = QString::fromUtf8(qss.readAll());
-    const QString savedStyle = QApplication::style()->name();
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    qApp->setStyleSheet(sheet);
-    app::dialogBackground = DialogBackgroundFromStyleSheet(sheet);
+    const ConsoleStyle style;
+    ASSERT_TRUE(style.Loaded());
     Touch("Script/Opening.TXT");
     PutRoot("/etc/X11/default-display-manager", "/usr/sbin/gdm3\n");
     const QString folder = QStringLiteral(QUILVANE_BUILD_DIR "/artifacts");
@@ -321,7 +317,4 @@ TEST_F(AdminDialogs, PicturesShowEveryTextWhole) {
         ShareDialog share({"Quilshare", "tulip-77", true});
         check(&share, "share-dialog.png");
     }
-    app::dialogBackground = QColor();
-    qApp->setStyleSheet(QString());
-    QApplication::setStyle(QStyleFactory::create(savedStyle));
 }

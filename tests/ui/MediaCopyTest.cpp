@@ -25,38 +25,18 @@
 #include <QThread>
 #include <csignal>
 
+#include "ConsoleStyle.h"
 #include "UiFixture.h"
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
 #include "platform/MessageBox.h"
 #include "support/FakeDeviceTree.h"
+#include "support/FileSizeLimit.h"
 #include "ui/CopyDialog.h"
 #include "ui/MediaDialog.h"
 
 namespace {
-// Files written by this process may grow to `bytes` while it lives: a write
-// beyond fails with EFBIG (SIGXFSZ ignored), as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_oldSignal);
-    }
-    bool Ok() const { return m_ok; }
-
-  private:
-    rlimit m_old{};
-    sighandler_t m_oldSignal = SIG_DFL;
-    bool m_ok = false;
-};
 
 // Worker thread: waits (bounded) until `done` holds; the main thread is
 // never waited for, only the flags it sets.
@@ -617,13 +597,8 @@ TEST_F(MediaCopy, AThousandsOfFilesDriveFillsTheTableWhenScanned) {
 // build tree (artifacts/); every button's text is whole and nothing sticks
 // out of its parent.
 TEST_F(CopyRun, PicturesShowEveryTextWhole) {
-    QFile qss(":/style/Quilvane.qss");
-    ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
-    const QString sheet = QString::fromUtf8(qss.readAll());
-    const QString savedStyle = QApplication::style()->name();
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    qApp->setStyleSheet(sheet);
-    app::dialogBackground = DialogBackgroundFromStyleSheet(sheet);
+    const ConsoleStyle style;
+    ASSERT_TRUE(style.Loaded());
     const QString folder = QStringLiteral(QUILVANE_BUILD_DIR "/artifacts");
     QDir().mkpath(folder);
     auto check = [&](QWidget* w, const QString& file) {
@@ -660,7 +635,4 @@ TEST_F(CopyRun, PicturesShowEveryTextWhole) {
     ASSERT_TRUE(WaitDone(copy));
     check(copy, "copy-dialog.png");
     copy->close();
-    app::dialogBackground = QColor();
-    qApp->setStyleSheet(QString());
-    QApplication::setStyle(QStyleFactory::create(savedStyle));
 }

@@ -27,7 +27,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
+#include "ConsoleStyle.h"
 #include "UiFixture.h"
 #include "app/Globals.h"
 #include "app/Settings.h"
@@ -721,24 +723,14 @@ TEST_F(ScriptEditor, FolderChangesRefreshTheList) {
 class ScriptEditorStyled : public ScriptEditor {
   protected:
     void BeforeComplete() override {
-        QFile qss(":/style/Quilvane.qss");
-        ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
-        const QString sheet = QString::fromUtf8(qss.readAll());
-        savedStyle = QApplication::style()->name();
-        savedFont = QApplication::font();
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        qApp->setStyleSheet(sheet);
-        app::dialogBackground = DialogBackgroundFromStyleSheet(sheet);
+        style.emplace();
+        ASSERT_TRUE(style->Loaded());
     }
     void TearDown() override {
         ScriptEditor::TearDown();
-        app::dialogBackground = QColor();
-        qApp->setStyleSheet(QString());
-        QApplication::setStyle(QStyleFactory::create(savedStyle));
-        QApplication::setFont(savedFont);
+        style.reset();
     }
-    QString savedStyle;
-    QFont savedFont;
+    std::optional<ConsoleStyle> style;
 };
 
 // Pictures of the tab in the shown console and of its pick dialog, kept

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+#include "ConsoleStyle.h"
 #include "UiFixture.h"
 #include "app/Globals.h"
 #include "app/Settings.h"
@@ -793,22 +794,10 @@ TEST_F(SystemControlConsole, ActiveScriptsFollowScriptsStartedAndStopped) {
 // look at. Every button and label shows its whole text, every table its
 // columns and several rows.
 TEST_F(SystemControlConsole, PicturesShowWholeLabelsAndRoomyTables) {
-    QFile qss(":/style/Quilvane.qss");
-    ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
-    const QString sheet = QString::fromUtf8(qss.readAll());
-    const QString savedStyle = QApplication::style()->name();
-    const QFont savedFont = QApplication::font();
     const QStringList savedExtensions = app::scriptExtensions;
-    const auto restore = qScopeGuard([&] {
-        app::dialogBackground = QColor();
-        qApp->setStyleSheet(QString());
-        QApplication::setStyle(QStyleFactory::create(savedStyle));
-        QApplication::setFont(savedFont);
-        app::scriptExtensions = savedExtensions;
-    });
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    qApp->setStyleSheet(sheet);
-    app::dialogBackground = DialogBackgroundFromStyleSheet(sheet);
+    const auto restore = qScopeGuard([&] { app::scriptExtensions = savedExtensions; });
+    const ConsoleStyle style;
+    ASSERT_TRUE(style.Loaded());
     app::scriptExtensions = {"TXT"};
     for (const char* name : kScriptFiles) {
         QFile f(Dir("Script") + "/" + name);
