@@ -41,7 +41,8 @@ TEST_F(StationTest, PlaysAFileShowsItsFramesAndWipesAtTheEnd) {
     // At the end: event VIDEO for screen 1, the player closed, the wipe colour shown.
     ASSERT_TRUE(log->WaitFor("EVENT 2 1", 4000));
     ASSERT_TRUE(WaitUntil([&] { return s->Status().isClosed; }));
-    EXPECT_TRUE(clips::Near(Centre(s), wipeColor, 4));
+    // The station logs the close before it wipes the layer.
+    EXPECT_TRUE(WaitUntil([&] { return clips::Near(Centre(s), wipeColor, 4); }));
     EXPECT_EQ(s->Status().playFile, "");
     EXPECT_EQ(s->GetPosition(), 0);
     EXPECT_EQ(s->GetLength(), 0);
@@ -238,7 +239,8 @@ TEST_F(StationTest, StopWipesTheScreenWithoutTheVideoEvent) {
     ASSERT_TRUE(log->WaitFor("STOP STATE[0]:0 STATE[1]:0", 3000));
     EXPECT_EQ(log->Count("Stop()<Screen 1 Video 1>"), 1);
     EXPECT_TRUE(s->Status().isClosed);
-    EXPECT_TRUE(clips::Near(Centre(s), wipeColor, 4));
+    // The station logs the close before it wipes the layer.
+    EXPECT_TRUE(WaitUntil([&] { return clips::Near(Centre(s), wipeColor, 4); }));
     Pump(100);
     EXPECT_EQ(log->Count("EVENT 2 1"), 0);
 }
