@@ -23,7 +23,9 @@ TEST_F(StationTest, GroupStartsTogetherAndRestartsAfterTheLongerFile) {
     EXPECT_EQ(PlayStation::SyncMembers(3), 0b11u);
     // Each member logs its own restart on its own thread: wait for both.
     ASSERT_TRUE(WaitUntil([&] { return Restarts(*log, 1) == 1 && Restarts(*log, 2) == 1; }, 5000));
-    EXPECT_EQ(log->Count("SYNC:3 STATION:"), 2);
+    // Each member's ready check is logged on its own thread too.
+    EXPECT_TRUE(WaitUntil([&] { return log->Count("SYNC:3 STATION:") == 2; }, 5000))
+        << log->Count("SYNC:3 STATION:");
     EXPECT_EQ(log->Count("READY:00000000000000000000000000000011"), 1);
 
     // Started together: both show their early frames at once.
